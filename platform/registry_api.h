@@ -1,0 +1,86 @@
+// The registry calls the core makes, over the hive store (one SQLite database per root). Results
+// are the registry's error codes; nothing throws.
+//
+// Semantics: key and value names are case-insensitive and keep the case they were created with;
+// subkeys enumerate in case-insensitive name order, values in creation order; a value keeps its
+// type code and raw bytes exactly (any code, any size including 0).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/win_types.h"
+
+using REGSAM = DWORD;
+
+inline constexpr LONG ERROR_SUCCESS = 0;
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr LONG ERROR_ACCESS_DENIED = 5;
+inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr LONG ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;        // a hive file that is not a usable database
+inline constexpr LONG ERROR_KEY_HAS_CHILDREN = 1020;
+inline constexpr LONG ERROR_BUSY = 170;          // the hive stayed locked past the busy timeout
+
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Keys: paths are backslash-separated below parent (a root or an open key). An empty subkey opens
+// a new handle to parent itself.
+LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result,
+                     DWORD* disposition);
+LONG RegOpenKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result);
+LONG RegCloseKey(HKEY key);
+// Deletes a key that has no subkeys.
+LONG RegDeleteKeyA(HKEY parent, const char* subKey);
+
+// Values. QueryValueEx: data may be null to ask for type and size; a too small buffer gives
+// ERROR_MORE_DATA with *size set to the stored size. A null name is the unnamed value.
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size);
+LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
+LONG RegDeleteValueA(HKEY key, const char* name);
+
+// Enumeration by index; *nameLength is the buffer size in, the name length (without NUL) out.
+LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameLength);
+LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* type, BYTE* data,
+                   DWORD* dataSize);
+LONG RegQueryInfoKeyA(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
+                      DWORD* maxValueNameLength, DWORD* maxValueLength);
+
+// Where the hives live. OpenHiveFiles: the machine and user hives as files under home (created
+// 0600 when missing). UseMemoryHives: fresh empty in-memory hives (tests). Both close the hives in
+// use first. A file that is not a hive database fails with ERROR_BADDB and is left untouched;
+// *error receives a readable reason.
+LONG OpenHiveFiles(const std::filesystem::path& machineHive, const std::filesystem::path& userHive,
+                   std::string* error = nullptr);
+void UseMemoryHives();
+void CloseHives();
+
+// Makes every registry change on this thread until its end atomic and durable: all of them or none
+// land, also if the process dies inside. Scopes nest; the outermost one commits. A scope whose
+// owner leaves without Commit() (or by an exception) rolls back.
+class HiveTransaction {
+public:
+    HiveTransaction();
+    ~HiveTransaction();
+    HiveTransaction(const HiveTransaction&) = delete;
+    HiveTransaction& operator=(const HiveTransaction&) = delete;
+    // Commits (outermost scope) or marks this scope done (inner scopes). FALSE if it failed.
+    BOOL Commit();
+
+private:
+    bool done_ = false;
+};
