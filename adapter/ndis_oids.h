@@ -71,7 +71,8 @@ inline constexpr NdisOidUse kStandardOids[] = {
 // The table entry of oid, or nullptr for an OID outside the table.
 constexpr const NdisOidUse* FindStandardOid(DWORD oid) {
     for (const auto& use : kStandardOids) {
-        if (use.oid == oid) return &use;
+        if (use.oid == oid)
+            return &use;
     }
     return nullptr;
 }

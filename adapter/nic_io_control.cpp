@@ -36,7 +36,8 @@ BOOL CNICIOControl::IsAdapterRegistered() {
 }
 
 void CNICIOControl::SetDeviceName(const std::string& name) {
-    if (name.empty()) return;
+    if (name.empty())
+        return;
     m_strDeviceName = IsNTFamily(GetOSFamily()) ? "\\Device\\" + name : name;
 }
 
@@ -46,7 +47,8 @@ BOOL CNICIOControl::MacOpen() {
         return FALSE;
     }
     if (m_hAdapter == INVALID_HANDLE_VALUE) {
-        if (m_strDeviceName.empty()) return FALSE;
+        if (m_strDeviceName.empty())
+            return FALSE;
         const HANDLE handle = W32N_OpenAdapterA(m_strDeviceName.c_str());
         m_hAdapter = handle == 0 ? INVALID_HANDLE_VALUE : handle;
     } else {
@@ -56,7 +58,8 @@ BOOL CNICIOControl::MacOpen() {
 }
 
 void CNICIOControl::MacClose() {
-    if (m_hAdapter == INVALID_HANDLE_VALUE) return;
+    if (m_hAdapter == INVALID_HANDLE_VALUE)
+        return;
     W32N_CloseAdapter(m_hAdapter);
     m_hAdapter = INVALID_HANDLE_VALUE;
 }
@@ -75,11 +78,13 @@ BOOL CNICIOControl::NdisRequest(DWORD oid, void* pBuffer, ULONG ulLength, ULONG*
     m_RequestBlock.BytesNeeded = 0;
     const DWORD status = W32N_MakeNdisRequest(m_hAdapter, &m_RequestBlock, &m_Overlapped, TRUE);
     if (status == NDIS_STATUS_SUCCESS) {
-        if (pulBytes) *pulBytes = m_RequestBlock.BytesWritten;
+        if (pulBytes)
+            *pulBytes = m_RequestBlock.BytesWritten;
         return TRUE;
     }
     if (m_RequestBlock.BytesNeeded != 0) {
-        if (pulBytes) *pulBytes = m_RequestBlock.BytesNeeded;
+        if (pulBytes)
+            *pulBytes = m_RequestBlock.BytesNeeded;
         Trace("Buffer is too short, Request %u bytes, there are only %u bytes",
               m_RequestBlock.BytesNeeded, ulLength);
     }
@@ -95,7 +100,8 @@ ULONG CNICIOControl::GetRequiredLength(DWORD oid, BOOL bQuery) {
     ULONG bytes = 0;
     const BOOL ok = NdisRequest(oid, probe, sizeof(probe), &bytes, bQuery);
     const ULONG needed = m_RequestBlock.BytesNeeded;
-    if ((ok || needed != 0) && needed < kMaxRequiredLength) return needed;
+    if ((ok || needed != 0) && needed < kMaxRequiredLength)
+        return needed;
     return 0;
 }
 
@@ -105,15 +111,18 @@ BOOL CNICIOControl::QueryAddress(DWORD oid, BYTE address[6]) {
 }
 
 BOOL CNICIOControl::SetULong(DWORD oid, const ULONG* pValue) {
-    if (pValue == nullptr) return FALSE;
+    if (pValue == nullptr)
+        return FALSE;
     ULONG value = *pValue;
     ULONG bytes = 0;
     return NdisRequest(oid, &value, sizeof(value), &bytes, FALSE);
 }
 
 BOOL CNICIOControl::ReadCurrentAddress(BYTE address[6]) {
-    if (m_hAdapter == INVALID_HANDLE_VALUE && !MacOpen()) return FALSE;
-    if (QueryAddress(OID_802_3_CURRENT_ADDRESS, address)) return TRUE;
+    if (m_hAdapter == INVALID_HANDLE_VALUE && !MacOpen())
+        return FALSE;
+    if (QueryAddress(OID_802_3_CURRENT_ADDRESS, address))
+        return TRUE;
     MacClose();
     return FALSE;
 }

@@ -10,7 +10,7 @@
 #include "platform/win_types.h"
 
 class CNICIOControl {
-public:
+  public:
     CNICIOControl();
     virtual ~CNICIOControl();
     CNICIOControl(const CNICIOControl&) = delete;
@@ -38,11 +38,11 @@ public:
     // The liveness probe: opens the device when closed, reads its address, closes it on failure.
     BOOL ReadCurrentAddress(BYTE address[6]);
 
-protected:
+  protected:
     std::string m_strDeviceName;
     HANDLE m_hAdapter = INVALID_HANDLE_VALUE;
 
-private:
+  private:
     std::unique_ptr<AutoResetEvent> m_pEvent;
     W32N_OVERLAPPED m_Overlapped{};
     W32N_REQUEST m_RequestBlock{};

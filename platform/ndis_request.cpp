@@ -34,7 +34,8 @@ struct Library {
             const std::string path = W32N_SocketPathFromEnvironment();
             socket = path.empty() ? nullptr : std::make_unique<NdisSocketClient>(path);
         }
-        if (socket) return socket.get();
+        if (socket)
+            return socket.get();
         return inProcess;
     }
 
@@ -54,10 +55,12 @@ Library& TheLibrary() {
 
 std::string W32N_SocketPathFromEnvironment() {
     const char* value = std::getenv("NETPANEL_DRIVER");
-    if (value == nullptr) return {};
+    if (value == nullptr)
+        return {};
     constexpr std::string_view kPrefix = "unix:";
     const std::string_view text(value);
-    if (!text.starts_with(kPrefix)) return {};
+    if (!text.starts_with(kPrefix))
+        return {};
     return std::string(text.substr(kPrefix.size()));
 }
 
@@ -85,13 +88,16 @@ void W32N_ResetTransport() {
 }
 
 HANDLE W32N_OpenAdapterA(const char* deviceName) {
-    if (deviceName == nullptr || *deviceName == '\0') return 0;
+    if (deviceName == nullptr || *deviceName == '\0')
+        return 0;
     Library& lib = TheLibrary();
     std::lock_guard lock(lib.mutex);
     NdisEndpoint* endpoint = lib.Current();
-    if (endpoint == nullptr) return 0;
+    if (endpoint == nullptr)
+        return 0;
     const std::uint64_t device = endpoint->OpenDevice(deviceName);
-    if (device == 0) return 0;
+    if (device == 0)
+        return 0;
     const HANDLE handle = lib.nextHandle++;
     lib.handles[handle] = OpenHandle{lib.generation, device};
     return handle;
@@ -101,7 +107,8 @@ DWORD W32N_MakeNdisRequest(HANDLE adapter, W32N_REQUEST* request, W32N_OVERLAPPE
                            BOOL wait) {
     (void)overlapped;  // every request completes before the call returns
     (void)wait;
-    if (request == nullptr) return NDIS_STATUS_INVALID_DATA;
+    if (request == nullptr)
+        return NDIS_STATUS_INVALID_DATA;
     request->BytesWritten = 0;
     request->BytesNeeded = 0;
     if (request->RequestType != NdisRequestQueryInformation &&
@@ -115,7 +122,8 @@ DWORD W32N_MakeNdisRequest(HANDLE adapter, W32N_REQUEST* request, W32N_OVERLAPPE
     Library& lib = TheLibrary();
     std::lock_guard lock(lib.mutex);
     const auto it = lib.handles.find(adapter);
-    if (it == lib.handles.end()) return NDIS_STATUS_INVALID_DATA;
+    if (it == lib.handles.end())
+        return NDIS_STATUS_INVALID_DATA;
     NdisEndpoint* endpoint = lib.Current();
     if (it->second.transport != lib.generation || endpoint == nullptr) {
         return NDIS_STATUS_ADAPTER_REMOVED;
@@ -132,10 +140,12 @@ BOOL W32N_CloseAdapter(HANDLE adapter) {
     Library& lib = TheLibrary();
     std::lock_guard lock(lib.mutex);
     const auto it = lib.handles.find(adapter);
-    if (it == lib.handles.end()) return FALSE;
+    if (it == lib.handles.end())
+        return FALSE;
     const OpenHandle open = it->second;
     lib.handles.erase(it);
     NdisEndpoint* endpoint = lib.Current();
-    if (open.transport == lib.generation && endpoint != nullptr) endpoint->CloseDevice(open.device);
+    if (open.transport == lib.generation && endpoint != nullptr)
+        endpoint->CloseDevice(open.device);
     return TRUE;
 }

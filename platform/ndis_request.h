@@ -27,15 +27,15 @@ inline constexpr DWORD NdisRequestSetInformation = 1;
 // pointer is aligned to 32, which moves the three counts that follow it to 40/44/48; the record
 // keeps its 512-byte library area and so grows to 568 bytes.
 struct W32N_REQUEST {
-    DWORD Header;                     // not touched by callers or the library
-    BYTE Reserved[16];                // zero
-    DWORD RequestType;                // NdisRequestQueryInformation or NdisRequestSetInformation
-    DWORD Oid;                        //
-    void* InformationBuffer;          // the caller's buffer
-    DWORD InformationBufferLength;    // its length in bytes
-    DWORD BytesWritten;               // query: bytes written; set: bytes read (library fills)
-    DWORD BytesNeeded;                // bytes needed when the buffer is too short (library fills)
-    BYTE LibraryArea[512];            // zero; the library keeps nothing here
+    DWORD Header;                   // not touched by callers or the library
+    BYTE Reserved[16];              // zero
+    DWORD RequestType;              // NdisRequestQueryInformation or NdisRequestSetInformation
+    DWORD Oid;                      //
+    void* InformationBuffer;        // the caller's buffer
+    DWORD InformationBufferLength;  // its length in bytes
+    DWORD BytesWritten;             // query: bytes written; set: bytes read (library fills)
+    DWORD BytesNeeded;              // bytes needed when the buffer is too short (library fills)
+    BYTE LibraryArea[512];          // zero; the library keeps nothing here
 };
 
 static_assert(offsetof(W32N_REQUEST, Reserved) == 4);

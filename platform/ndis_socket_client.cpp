@@ -18,22 +18,26 @@ bool NdisSocketClient::Connected() const {
 }
 
 bool NdisSocketClient::EnsureConnected() {
-    if (fd_.Valid()) return true;
+    if (fd_.Valid())
+        return true;
     fd_ = ConnectUnixSocket(path_);
-    if (!fd_.Valid()) return false;
+    if (!fd_.Valid())
+        return false;
     ++connection_;
     return true;
 }
 
 void NdisSocketClient::Disconnect() {
-    if (fd_.Valid()) Trace("W32N: lost the simulator at %s", path_.c_str());
+    if (fd_.Valid())
+        Trace("W32N: lost the simulator at %s", path_.c_str());
     fd_.Reset();
     // Devices of the lost connection stay in the table until closed, so their handles keep
     // failing instead of reaching a device of a later connection.
 }
 
 std::optional<Message> NdisSocketClient::Call(Message message) {
-    if (!fd_.Valid()) return std::nullopt;
+    if (!fd_.Valid())
+        return std::nullopt;
     message.id = nextId_++;
     const auto frame = ndis_wire::Encode(message);
     std::array<std::uint8_t, ndis_wire::kLengthPrefix> prefix{};
@@ -61,12 +65,14 @@ std::optional<Message> NdisSocketClient::Call(Message message) {
 
 std::uint64_t NdisSocketClient::OpenDevice(const std::string& deviceName) {
     std::lock_guard lock(mutex_);
-    if (deviceName.size() > ndis_wire::kMaxDeviceName || !EnsureConnected()) return 0;
+    if (deviceName.size() > ndis_wire::kMaxDeviceName || !EnsureConnected())
+        return 0;
     Message m;
     m.type = MessageType::kOpen;
     m.text = deviceName;
     const auto reply = Call(std::move(m));
-    if (!reply || reply->device == 0) return 0;
+    if (!reply || reply->device == 0)
+        return 0;
     const std::uint64_t token = nextDevice_++;
     devices_[token] = Device{connection_, reply->device};
     return token;
@@ -75,10 +81,12 @@ std::uint64_t NdisSocketClient::OpenDevice(const std::string& deviceName) {
 void NdisSocketClient::CloseDevice(std::uint64_t device) {
     std::lock_guard lock(mutex_);
     const auto it = devices_.find(device);
-    if (it == devices_.end()) return;
+    if (it == devices_.end())
+        return;
     const Device d = it->second;
     devices_.erase(it);
-    if (d.connection != connection_ || !fd_.Valid()) return;
+    if (d.connection != connection_ || !fd_.Valid())
+        return;
     Message m;
     m.type = MessageType::kClose;
     m.device = d.remote;
@@ -104,7 +112,8 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
     m.query = query;
     m.oid = oid;
     m.bufferLength = bufferLength;
-    if (bufferLength != 0) m.data.assign(buffer, buffer + bufferLength);
+    if (bufferLength != 0)
+        m.data.assign(buffer, buffer + bufferLength);
     auto reply = Call(std::move(m));
     // A reply that gives back more than the buffer holds, or claims more bytes done than the
     // buffer has, is as bad as no reply.
@@ -118,7 +127,8 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
         result.status = NDIS_STATUS_ADAPTER_REMOVED;
         return result;
     }
-    if (query && !reply->data.empty()) std::memcpy(buffer, reply->data.data(), reply->data.size());
+    if (query && !reply->data.empty())
+        std::memcpy(buffer, reply->data.data(), reply->data.size());
     result.status = reply->status;
     result.bytesWritten = reply->written;
     result.bytesNeeded = reply->needed;
@@ -127,7 +137,8 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
 
 std::optional<Message> NdisSocketClient::SendAction(const std::string& json) {
     std::lock_guard lock(mutex_);
-    if (json.size() > ndis_wire::kMaxText || !EnsureConnected()) return std::nullopt;
+    if (json.size() > ndis_wire::kMaxText || !EnsureConnected())
+        return std::nullopt;
     Message m;
     m.type = MessageType::kAction;
     m.text = json;

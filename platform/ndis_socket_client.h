@@ -15,7 +15,7 @@
 #include "platform/unix_socket.h"
 
 class NdisSocketClient : public NdisEndpoint {
-public:
+  public:
     explicit NdisSocketClient(std::string socketPath, int timeoutMs = 10000);
 
     std::uint64_t OpenDevice(const std::string& deviceName) override;
@@ -31,7 +31,7 @@ public:
     const std::string& SocketPath() const { return path_; }
     bool Connected() const;
 
-private:
+  private:
     struct Device {
         std::uint64_t connection;  // which connection opened it
         std::uint64_t remote;      // the simulator's token

@@ -33,9 +33,9 @@ namespace ndis_wire {
 inline constexpr std::uint8_t kVersion = 1;
 inline constexpr std::size_t kLengthPrefix = 4;
 inline constexpr std::size_t kHeaderSize = 8;
-inline constexpr std::size_t kMaxBuffer = 64 * 1024;       // largest request buffer carried
+inline constexpr std::size_t kMaxBuffer = 64 * 1024;  // largest request buffer carried
 inline constexpr std::size_t kMaxDeviceName = 1024;
-inline constexpr std::size_t kMaxText = 64 * 1024;         // action JSON and reply texts
+inline constexpr std::size_t kMaxText = 64 * 1024;  // action JSON and reply texts
 inline constexpr std::size_t kMaxFrameBody = kMaxBuffer + 64;
 
 enum class MessageType : std::uint8_t {
@@ -54,16 +54,16 @@ enum class MessageType : std::uint8_t {
 struct Message {
     MessageType type = MessageType::kErrorReply;
     std::uint32_t id = 0;
-    std::string text;                 // open: device name; action: JSON; replies: message
-    std::uint64_t device = 0;         // close, request, open reply
-    bool query = true;                // request
-    DWORD oid = 0;                    // request
-    DWORD bufferLength = 0;           // request: the caller's buffer length
-    std::vector<std::uint8_t> data;   // request: buffer bytes; request reply: bytes back
-    DWORD status = 0;                 // request reply
-    DWORD written = 0;                // request reply
-    DWORD needed = 0;                 // request reply
-    bool ok = false;                  // action reply
+    std::string text;                // open: device name; action: JSON; replies: message
+    std::uint64_t device = 0;        // close, request, open reply
+    bool query = true;               // request
+    DWORD oid = 0;                   // request
+    DWORD bufferLength = 0;          // request: the caller's buffer length
+    std::vector<std::uint8_t> data;  // request: buffer bytes; request reply: bytes back
+    DWORD status = 0;                // request reply
+    DWORD written = 0;               // request reply
+    DWORD needed = 0;                // request reply
+    bool ok = false;                 // action reply
 };
 
 // Encodes a whole frame (length prefix included). Returns an empty vector when a field is over
@@ -76,6 +76,15 @@ std::optional<std::size_t> BodyLength(std::span<const std::uint8_t, kLengthPrefi
 
 // Decodes one body (without the length prefix). nullopt when malformed.
 std::optional<Message> Decode(std::span<const std::uint8_t> body);
+
+// The first frame of a byte stream: a decoded message and the bytes it took, a request for more
+// bytes, or a malformed frame (after which the stream cannot be resynchronised).
+struct FrameResult {
+    enum Status { kNeedMore, kComplete, kMalformed } status = kNeedMore;
+    std::size_t size = 0;
+    std::optional<Message> message;  // set when complete
+};
+FrameResult NextFrame(std::span<const std::uint8_t> input);
 
 // True for the types a client may send (open, close, request, action).
 bool IsClientMessage(MessageType type);

@@ -24,7 +24,8 @@ constexpr int kSendTimeoutMs = 5000;
 
 void SendReply(int fd, const Message& reply) {
     const auto frame = ndis_wire::Encode(reply);
-    if (!frame.empty()) SendAll(fd, frame.data(), frame.size(), kSendTimeoutMs);
+    if (!frame.empty())
+        SendAll(fd, frame.data(), frame.size(), kSendTimeoutMs);
 }
 
 void SendError(int fd, std::uint32_t id, const char* text) {
@@ -41,26 +42,34 @@ NdisSocketServer::NdisSocketServer(NdisEndpoint& endpoint, std::mutex& machineMu
                                    NdisActionHandler onAction)
     : endpoint_(endpoint), machineMutex_(machineMutex), onAction_(std::move(onAction)) {}
 
-NdisSocketServer::~NdisSocketServer() { Stop(); }
+NdisSocketServer::~NdisSocketServer() {
+    Stop();
+}
 
 bool NdisSocketServer::Start(const std::string& path, std::string* error) {
     auto fail = [&](std::string text) {
-        if (error) *error = std::move(text);
+        if (error)
+            *error = std::move(text);
         listen_.Reset();
         return false;
     };
-    if (thread_.joinable()) return fail("already serving " + path_);
-    if (!IsUsableSocketPath(path)) return fail("unusable socket path: " + path);
+    if (thread_.joinable())
+        return fail("already serving " + path_);
+    if (!IsUsableSocketPath(path))
+        return fail("unusable socket path: " + path);
 
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) return fail(path + " exists and is not a socket");
-        if (ConnectUnixSocket(path).Valid()) return fail("a simulator already serves " + path);
+        if (!S_ISSOCK(st.st_mode))
+            return fail(path + " exists and is not a socket");
+        if (ConnectUnixSocket(path).Valid())
+            return fail("a simulator already serves " + path);
         ::unlink(path.c_str());  // left behind by a server that died
     }
 
     listen_.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listen_.Valid()) return fail(std::string("socket: ") + std::strerror(errno));
+    if (!listen_.Valid())
+        return fail(std::string("socket: ") + std::strerror(errno));
     // The socket file takes the socket's mode at bind: restrict it before the file appears, so it
     // is never reachable by others, and again after in case the system ignored the first.
     ::fchmod(listen_.Get(), 0600);
@@ -91,18 +100,20 @@ bool NdisSocketServer::Start(const std::string& path, std::string* error) {
 }
 
 void NdisSocketServer::Stop() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     const char byte = 1;
     while (::write(wakeWrite_.Get(), &byte, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
-    for (auto& client : clients_) DropClient(client);
+    for (auto& client : clients_)
+        DropClient(client);
     clients_.clear();
     listen_.Reset();
     wakeRead_.Reset();
     wakeWrite_.Reset();
     // Remove the socket file only if it is still ours (a later server may have replaced it).
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == socketInode_ &&
         st.st_dev == socketDevice_) {
         ::unlink(path_.c_str());
@@ -112,7 +123,8 @@ void NdisSocketServer::Stop() {
 void NdisSocketServer::DropClient(Client& client) {
     if (!client.devices.empty()) {
         std::lock_guard lock(machineMutex_);
-        for (auto device : client.devices) endpoint_.CloseDevice(device);
+        for (auto device : client.devices)
+            endpoint_.CloseDevice(device);
     }
     client.devices.clear();
     client.fd.Reset();
@@ -124,23 +136,28 @@ void NdisSocketServer::Run() {
         fds.clear();
         fds.push_back({wakeRead_.Get(), POLLIN, 0});
         fds.push_back({listen_.Get(), POLLIN, 0});
-        for (auto& client : clients_) fds.push_back({client.fd.Get(), POLLIN, 0});
+        for (auto& client : clients_)
+            fds.push_back({client.fd.Get(), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Trace("wlansim: poll failed: %s", std::strerror(errno));
             return;
         }
-        if (fds[0].revents != 0) return;
+        if (fds[0].revents != 0)
+            return;
 
         for (std::size_t i = 0; i < clients_.size(); ++i) {
             const short events = fds[i + 2].revents;
-            if (events == 0) continue;
+            if (events == 0)
+                continue;
             Client& client = clients_[i];
             std::array<std::uint8_t, 16384> chunk;
             const ssize_t n = ::recv(client.fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
             if (n > 0) {
                 client.input.insert(client.input.end(), chunk.begin(), chunk.begin() + n);
-                if (!ProcessInput(client)) DropClient(client);
+                if (!ProcessInput(client))
+                    DropClient(client);
             } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 DropClient(client);
             }
@@ -164,23 +181,17 @@ bool NdisSocketServer::ProcessInput(Client& client) {
     std::size_t used = 0;
     bool keep = true;
     while (keep) {
-        const std::size_t available = client.input.size() - used;
-        if (available < ndis_wire::kLengthPrefix) break;
-        const std::span<const std::uint8_t, ndis_wire::kLengthPrefix> prefix(
-            client.input.data() + used, ndis_wire::kLengthPrefix);
-        const auto length = ndis_wire::BodyLength(prefix);
-        if (!length) {
-            SendError(client.fd.Get(), 0, "frame length out of bounds");
-            return false;
-        }
-        if (available < ndis_wire::kLengthPrefix + *length) break;
-        const auto message = ndis_wire::Decode(std::span<const std::uint8_t>(
-            client.input.data() + used + ndis_wire::kLengthPrefix, *length));
-        used += ndis_wire::kLengthPrefix + *length;
-        if (!message || !ndis_wire::IsClientMessage(message->type)) {
+        const auto frame =
+            ndis_wire::NextFrame(std::span<const std::uint8_t>(client.input).subspan(used));
+        if (frame.status == ndis_wire::FrameResult::kNeedMore)
+            break;
+        const auto& message = frame.message;
+        if (frame.status == ndis_wire::FrameResult::kMalformed ||
+            !ndis_wire::IsClientMessage(message->type)) {
             SendError(client.fd.Get(), message ? message->id : 0, "malformed message");
             return false;
         }
+        used += frame.size;
 
         Message reply;
         reply.id = message->id;
@@ -189,7 +200,8 @@ bool NdisSocketServer::ProcessInput(Client& client) {
                 reply.type = MessageType::kOpenReply;
                 std::lock_guard lock(machineMutex_);
                 reply.device = endpoint_.OpenDevice(message->text);
-                if (reply.device != 0) client.devices.insert(reply.device);
+                if (reply.device != 0)
+                    client.devices.insert(reply.device);
                 break;
             }
             case MessageType::kClose: {
@@ -217,7 +229,8 @@ bool NdisSocketServer::ProcessInput(Client& client) {
                 reply.status = result.status;
                 reply.written = result.bytesWritten;
                 reply.needed = result.bytesNeeded;
-                if (message->query) reply.data = std::move(buffer);
+                if (message->query)
+                    reply.data = std::move(buffer);
                 break;
             }
             case MessageType::kAction: {
@@ -235,15 +248,16 @@ bool NdisSocketServer::ProcessInput(Client& client) {
                     reply.ok = false;
                     reply.text = e.what();
                 }
-                if (reply.text.size() > ndis_wire::kMaxText) reply.text.resize(ndis_wire::kMaxText);
+                if (reply.text.size() > ndis_wire::kMaxText)
+                    reply.text.resize(ndis_wire::kMaxText);
                 break;
             }
             default:
                 break;
         }
-        const auto frame = ndis_wire::Encode(reply);
-        keep = !frame.empty() && SendAll(client.fd.Get(), frame.data(), frame.size(),
-                                         kSendTimeoutMs);
+        const auto bytes = ndis_wire::Encode(reply);
+        keep =
+            !bytes.empty() && SendAll(client.fd.Get(), bytes.data(), bytes.size(), kSendTimeoutMs);
     }
     client.input.erase(client.input.begin(), client.input.begin() + used);
     return keep;

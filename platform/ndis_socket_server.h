@@ -24,7 +24,7 @@ struct NdisActionResult {
 using NdisActionHandler = std::function<NdisActionResult(const std::string& json)>;
 
 class NdisSocketServer {
-public:
+  public:
     // The endpoint and the mutex must outlive the server. Without a handler, actions are refused.
     NdisSocketServer(NdisEndpoint& endpoint, std::mutex& machineMutex,
                      NdisActionHandler onAction = {});
@@ -40,7 +40,7 @@ public:
 
     static constexpr std::size_t kMaxClients = 64;
 
-private:
+  private:
     struct Client {
         UniqueFd fd;
         std::vector<std::uint8_t> input;

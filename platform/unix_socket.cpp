@@ -9,7 +9,8 @@
 #include <cstring>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) Reset(other.Release());
+    if (this != &other)
+        Reset(other.Release());
     return *this;
 }
 
@@ -20,7 +21,8 @@ int UniqueFd::Release() {
 }
 
 void UniqueFd::Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = fd;
 }
 
@@ -30,9 +32,11 @@ bool IsUsableSocketPath(const std::string& path) {
 }
 
 UniqueFd ConnectUnixSocket(const std::string& path) {
-    if (!IsUsableSocketPath(path)) return {};
+    if (!IsUsableSocketPath(path))
+        return {};
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.Valid()) return {};
+    if (!fd.Valid())
+        return {};
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
@@ -40,7 +44,8 @@ UniqueFd ConnectUnixSocket(const std::string& path) {
     do {
         rc = ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return {};
+    if (rc != 0)
+        return {};
     return fd;
 }
 
@@ -50,9 +55,12 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
     for (;;) {
         const int rc = ::poll(&p, 1, timeoutMs);
-        if (rc > 0) return true;
-        if (rc == 0) return false;
-        if (errno != EINTR) return false;
+        if (rc > 0)
+            return true;
+        if (rc == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
     }
 }
 
@@ -66,9 +74,11 @@ bool SendAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs) 
             size -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(fd, POLLOUT, timeoutMs)) return false;
+            if (!WaitFor(fd, POLLOUT, timeoutMs))
+                return false;
             continue;
         }
         return false;
@@ -84,10 +94,13 @@ bool ReceiveExactly(int fd, std::uint8_t* data, std::size_t size, int timeoutMs)
             size -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n == 0) return false;  // peer closed
-        if (errno == EINTR) continue;
+        if (n == 0)
+            return false;  // peer closed
+        if (errno == EINTR)
+            continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!WaitFor(fd, POLLIN, timeoutMs)) return false;
+            if (!WaitFor(fd, POLLIN, timeoutMs))
+                return false;
             continue;
         }
         return false;

@@ -9,7 +9,7 @@
 
 // Owns one file descriptor.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -23,7 +23,7 @@ public:
     int Release();
     void Reset(int fd = -1);
 
-private:
+  private:
     int fd_ = -1;
 };
 

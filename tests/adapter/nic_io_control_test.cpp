@@ -17,25 +17,26 @@ const std::vector<BYTE> kMac = {0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56};
 
 // Records the traces written while it lives.
 class TraceLog {
-public:
+  public:
     TraceLog() {
         SetTraceCapture([this](std::string_view text) { lines_.emplace_back(text); });
     }
     ~TraceLog() { SetTraceCapture({}); }
     bool Contains(const std::string& text) const {
         for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
+            if (line.find(text) != std::string::npos)
+                return true;
         }
         return false;
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
 // Counts how often the registration check is consulted and answers as told.
 class ProbedNIC : public CNICIOControl {
-public:
+  public:
     BOOL IsAdapterRegistered() override {
         ++asked;
         return registered;
@@ -45,7 +46,7 @@ public:
 };
 
 class NICIOControlTest : public ChannelTest {
-protected:
+  protected:
     void SetUp() override {
         ChannelTest::SetUp();
         UseOS("xp");

@@ -18,7 +18,7 @@ W32N_REQUEST Query(void* buffer, DWORD length) {
 }
 
 class NdisRequestTest : public ChannelTest {
-protected:
+  protected:
     void SetUp() override {
         ChannelTest::SetUp();
         endpoint_.AddDevice("0001");

@@ -10,10 +10,12 @@ using ndis_wire::Message;
 using ndis_wire::MessageType;
 
 std::optional<Message> DecodeFrame(const std::vector<std::uint8_t>& frame) {
-    if (frame.size() < ndis_wire::kLengthPrefix) return std::nullopt;
+    if (frame.size() < ndis_wire::kLengthPrefix)
+        return std::nullopt;
     const std::span<const std::uint8_t, ndis_wire::kLengthPrefix> prefix(frame.data(), 4);
     const auto length = ndis_wire::BodyLength(prefix);
-    if (!length || *length != frame.size() - 4) return std::nullopt;
+    if (!length || *length != frame.size() - 4)
+        return std::nullopt;
     return ndis_wire::Decode(std::span<const std::uint8_t>(frame).subspan(4));
 }
 
@@ -70,8 +72,8 @@ TEST(NdisSocketProtocolTest, FieldsAreLittleEndian) {
     m.type = MessageType::kClose;
     m.id = 0x11223344;
     m.device = 0x0102030405060708ull;
-    const std::vector<std::uint8_t> expected = {16, 0, 0, 0,  1,  2,  0, 0, 0x44, 0x33,
-                                                0x22, 0x11, 8, 7, 6, 5, 4, 3, 2, 1};
+    const std::vector<std::uint8_t> expected = {16,   0,    0, 0, 1, 2, 0, 0, 0x44, 0x33,
+                                                0x22, 0x11, 8, 7, 6, 5, 4, 3, 2,    1};
     EXPECT_EQ(ndis_wire::Encode(m), expected);
 }
 
@@ -91,8 +93,12 @@ TEST(NdisSocketProtocolTest, MalformedBodiesAreRejected) {
         std::uint8_t value;
     };
     const Case edits[] = {
-        {"version", 0, 2},        {"type", 1, 0x55},         {"reserved", 2, 1},
-        {"query flag", 16, 2},    {"buffer length", 21, 7},  {"data length", 25, 5},
+        {"version", 0, 2},
+        {"type", 1, 0x55},
+        {"reserved", 2, 1},
+        {"query flag", 16, 2},
+        {"buffer length", 21, 7},
+        {"data length", 25, 5},
         {"a reply type over request fields", 1, 0x81},
     };
     for (const auto& e : edits) {

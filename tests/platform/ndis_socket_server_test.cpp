@@ -24,7 +24,7 @@ const std::vector<BYTE> kMac = {0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56};
 
 // Speaks the wire protocol directly, to send what a well-behaved client never would.
 class RawClient {
-public:
+  public:
     explicit RawClient(const std::string& path) : fd_(ConnectUnixSocket(path)) {}
     bool Connected() const { return fd_.Valid(); }
     bool Send(const std::vector<std::uint8_t>& bytes) {
@@ -32,15 +32,19 @@ public:
     }
     std::optional<Message> Receive() {
         std::array<std::uint8_t, 4> prefix{};
-        if (!ReceiveExactly(fd_.Get(), prefix.data(), 4, 2000)) return std::nullopt;
+        if (!ReceiveExactly(fd_.Get(), prefix.data(), 4, 2000))
+            return std::nullopt;
         const auto length = ndis_wire::BodyLength(prefix);
-        if (!length) return std::nullopt;
+        if (!length)
+            return std::nullopt;
         std::vector<std::uint8_t> body(*length);
-        if (!ReceiveExactly(fd_.Get(), body.data(), body.size(), 2000)) return std::nullopt;
+        if (!ReceiveExactly(fd_.Get(), body.data(), body.size(), 2000))
+            return std::nullopt;
         return ndis_wire::Decode(body);
     }
     std::optional<Message> Call(const Message& m) {
-        if (!Send(ndis_wire::Encode(m))) return std::nullopt;
+        if (!Send(ndis_wire::Encode(m)))
+            return std::nullopt;
         return Receive();
     }
     // True once the server has closed the connection.
@@ -49,7 +53,7 @@ public:
         return !ReceiveExactly(fd_.Get(), &byte, 1, 2000);
     }
 
-private:
+  private:
     UniqueFd fd_;
 };
 
@@ -71,7 +75,7 @@ Message QueryMessage(std::uint64_t device, DWORD length) {
 }
 
 class NdisSocketServerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.Path().empty());
         path_ = dir_.File("sim.sock");
@@ -95,7 +99,7 @@ protected:
 
 TEST_F(NdisSocketServerTest, SocketIsPrivateAndRemovedOnStop) {
     auto server = StartServer();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -126,9 +130,9 @@ TEST_F(NdisSocketServerTest, MalformedFramesDropOnlyTheirClient) {
     ASSERT_TRUE(opened && opened->device != 0);
 
     const std::vector<std::vector<std::uint8_t>> attacks = {
-        {0xFF, 0xFF, 0xFF, 0xFF},                      // length far beyond the bound
-        {0x02, 0x00, 0x00, 0x00, 0x01, 0x01},          // shorter than a header
-        {0x08, 0x00, 0x00, 0x00, 9, 1, 0, 0, 0, 0, 0, 0},  // unknown version
+        {0xFF, 0xFF, 0xFF, 0xFF},                             // length far beyond the bound
+        {0x02, 0x00, 0x00, 0x00, 0x01, 0x01},                 // shorter than a header
+        {0x08, 0x00, 0x00, 0x00, 9, 1, 0, 0, 0, 0, 0, 0},     // unknown version
         {0x08, 0x00, 0x00, 0x00, 1, 0x81, 0, 0, 0, 0, 0, 0},  // a reply sent to the server
     };
     for (const auto& attack : attacks) {
@@ -168,7 +172,8 @@ TEST_F(NdisSocketServerTest, DisconnectClosesTheClientsDevices) {
     // The server notices the hang-up on its own thread; a later round trip orders us after it.
     RawClient probe(path_);
     ASSERT_TRUE(probe.Call(OpenMessage("absent")));
-    for (int i = 0; i < 200 && endpoint_.OpenCount() != 0; ++i) ::usleep(5000);
+    for (int i = 0; i < 200 && endpoint_.OpenCount() != 0; ++i)
+        ::usleep(5000);
     EXPECT_EQ(endpoint_.OpenCount(), 0u);
 }
 
@@ -176,7 +181,8 @@ TEST_F(NdisSocketServerTest, ActionsReachTheHandler) {
     std::vector<std::string> seen;
     auto server = StartServer([&](const std::string& json) {
         seen.push_back(json);
-        if (json.find("bogus") != std::string::npos) return NdisActionResult{false, "no bogus"};
+        if (json.find("bogus") != std::string::npos)
+            return NdisActionResult{false, "no bogus"};
         return NdisActionResult{true, "ok"};
     });
     NdisSocketClient client(path_);
@@ -238,7 +244,8 @@ TEST_F(NdisSocketServerTest, KilledServerProcessIsReplaced) {
         const bool ok = server.Start(path_, nullptr);
         const char byte = ok ? 1 : 0;
         (void)!::write(ready[1], &byte, 1);
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     ::close(ready[1]);
     char byte = 0;

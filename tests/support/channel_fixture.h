@@ -22,24 +22,26 @@ inline std::string TransportName(const testing::TestParamInfo<Transport>& info) 
 
 // A private temporary folder, removed with its contents.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "npchanXXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
     }
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 class ChannelTest : public testing::TestWithParam<Transport> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam() == Transport::kSocket) {
             ASSERT_FALSE(dir_.Path().empty());

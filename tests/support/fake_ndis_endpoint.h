@@ -13,7 +13,7 @@
 #include "platform/ndis_endpoint.h"
 
 class FakeNdisEndpoint : public NdisEndpoint {
-public:
+  public:
     struct Answer {
         DWORD status = NDIS_STATUS_SUCCESS;
         std::vector<BYTE> data;  // what a query returns; a shorter buffer gets "too short"
@@ -64,7 +64,8 @@ public:
         std::lock_guard lock(mutex_);
         openedNames_.push_back(deviceName);
         auto it = present_.find(deviceName);
-        if (it == present_.end() || !it->second) return 0;
+        if (it == present_.end() || !it->second)
+            return 0;
         ++opens_;
         const std::uint64_t token = next_++;
         open_[token] = deviceName;
@@ -111,7 +112,7 @@ public:
         return result;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, bool> present_;
     std::map<DWORD, Answer> answers_;
