@@ -114,21 +114,21 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
     m.bufferLength = bufferLength;
     if (bufferLength != 0)
         m.data.assign(buffer, buffer + bufferLength);
-    auto reply = Call(std::move(m));
-    // A reply that gives back more than the buffer holds, or claims more bytes done than the
-    // buffer has, is as bad as no reply.
-    if (reply && (reply->data.size() > bufferLength ||
-                  (reply->status == NDIS_STATUS_SUCCESS && reply->written > bufferLength))) {
-        Trace("W32N: malformed answer for OID 0x%08X", oid);
-        Disconnect();
-        reply.reset();
-    }
+    const auto reply = Call(std::move(m));
     if (!reply) {
         result.status = NDIS_STATUS_ADAPTER_REMOVED;
         return result;
     }
-    if (query && !reply->data.empty())
-        std::memcpy(buffer, reply->data.data(), reply->data.size());
+    // A reply that gives back more than the buffer holds, or claims more bytes done than the
+    // buffer has, is as bad as no reply.
+    if (reply->data.size() > bufferLength ||
+        (reply->status == NDIS_STATUS_SUCCESS && reply->written > bufferLength)) {
+        Trace("W32N: malformed answer for OID 0x%08X", oid);
+        Disconnect();
+        result.status = NDIS_STATUS_ADAPTER_REMOVED;
+        return result;
+    }
+    if (query && !reply->data.empty()) std::memcpy(buffer, reply->data.data(), reply->data.size());
     result.status = reply->status;
     result.bytesWritten = reply->written;
     result.bytesNeeded = reply->needed;
