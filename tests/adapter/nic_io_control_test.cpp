@@ -264,8 +264,29 @@ TEST_P(NICIOControlTest, BaseRegistrationCheckRefusesWithATrace) {
         "error: Inherited IsAdapterRegistered must overwrite this member, and do not call me."));
 }
 
+// A simulator that restarts under an attached adapter: the probe fails and closes, the next probe
+// reconnects and reopens.
+class NICIOControlSocketTest : public NICIOControlTest {};
+
+TEST_P(NICIOControlSocketTest, ProbeRecoversFromARestartedSimulator) {
+    CNICIOControl nic;
+    Attach(nic);
+    BYTE mac[6];
+    server_.reset();
+    EXPECT_FALSE(nic.ReadCurrentAddress(mac));
+    EXPECT_FALSE(nic.IsOpen());
+    EXPECT_FALSE(nic.ReadCurrentAddress(mac)) << "nothing serves the socket";
+
+    server_ = std::make_unique<NdisSocketServer>(endpoint_, machineMutex_);
+    ASSERT_TRUE(server_->Start(socketPath_, nullptr));
+    EXPECT_TRUE(nic.ReadCurrentAddress(mac));
+    EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), kMac);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTransports, NICIOControlTest,
                          testing::Values(Transport::kInProcess, Transport::kSocket), TransportName);
+INSTANTIATE_TEST_SUITE_P(SocketOnly, NICIOControlSocketTest, testing::Values(Transport::kSocket),
+                         TransportName);
 
 TEST(NdisOidsTest, TableHasUniqueValuesAndIsSearchable) {
     for (std::size_t i = 0; i < std::size(kStandardOids); ++i) {
