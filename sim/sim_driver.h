@@ -61,6 +61,8 @@ public:
     // The driver key below HKEY_LOCAL_MACHINE (where its parameters are).
     const std::string& registryKey() const { return registryKey_; }
     bool present() const { return present_; }
+    // Whether the simulator has a driver for the model (PT-560 and PT-870 have none: no device).
+    bool hasDriver() const { return emulator_ != nullptr; }
     // Changes whenever the device goes away (unplug, restart): open handles become stale.
     std::uint32_t generation() const { return generation_; }
     DriverState& state() { return state_; }
