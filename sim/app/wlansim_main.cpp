@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/registry_api.h"
+#include "sim/app/serve_command.h"
 #include "sim/sim_machine.h"
 
 namespace {
@@ -35,7 +36,34 @@ int main(int argc, char** argv) {
     CLI::App* check = app.add_subcommand("check", "Validate a machine description and print the machine it builds");
     check->add_option("MACHINE", checkPath, "machine description (JSON)")->required();
 
+    ServeOptions serveOptions;
+    CLI::App* serve = app.add_subcommand(
+        "serve", "Build the machine and serve its adapters on a Unix socket until SIGINT/SIGTERM");
+    serve->add_option("MACHINE", serveOptions.machineFile, "machine description (JSON)")
+        ->required();
+    serve->add_option("--socket", serveOptions.socketPath,
+                      "socket path (default $XDG_RUNTIME_DIR/wlansim.sock)");
+    serve->add_option("--home", serveOptions.home, "folder of the hives and the simulated drive");
+    serve->add_option("--capture", serveOptions.captureFile,
+                      "write one JSON line per request to this file");
+
+    CtlOptions ctlOptions;
+    CLI::App* ctl = app.add_subcommand(
+        "ctl",
+        "Apply a timeline action now: unplug N, plug N, set-rssi BSSID DBM, remove-network "
+        "BSSID, add-network JSON, fail-oid N OID COUNT, service NAME STATE, traffic N TX RX, "
+        "or a JSON object");
+    ctl->add_option("--socket", ctlOptions.socketPath,
+                    "socket path (default $XDG_RUNTIME_DIR/wlansim.sock)");
+    // Everything after the options is the action, negative numbers included ("set-rssi X -80").
+    ctl->prefix_command();
+
     CLI11_PARSE(app, argc, argv);
     if (check->parsed()) return RunCheck(checkPath);
+    if (serve->parsed()) return RunServe(serveOptions);
+    if (ctl->parsed()) {
+        ctlOptions.action = ctl->remaining();
+        return RunCtl(ctlOptions);
+    }
     return 2;
 }
