@@ -128,7 +128,8 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
         result.status = NDIS_STATUS_ADAPTER_REMOVED;
         return result;
     }
-    if (query && !reply->data.empty()) std::memcpy(buffer, reply->data.data(), reply->data.size());
+    if (query && !reply->data.empty())
+        std::memcpy(buffer, reply->data.data(), reply->data.size());
     result.status = reply->status;
     result.bytesWritten = reply->written;
     result.bytesNeeded = reply->needed;
