@@ -1,0 +1,66 @@
+// Serves an NdisEndpoint (the simulated machine) to request-library clients over a Unix socket,
+// and hands timeline actions sent by `wlansim ctl` to a callback. One thread polls the listening
+// socket and every client; each call into the endpoint or the action callback is made with the
+// machine mutex held, so a machine that other threads also drive sees one caller at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ndis_endpoint.h"
+#include "platform/unix_socket.h"
+
+struct NdisActionResult {
+    bool ok = false;
+    std::string message;  // what went wrong, or a short confirmation
+};
+
+// Applies one timeline action given as JSON text (an object such as {"unplug": 0}).
+using NdisActionHandler = std::function<NdisActionResult(const std::string& json)>;
+
+class NdisSocketServer {
+  public:
+    // The endpoint and the mutex must outlive the server. Without a handler, actions are refused.
+    NdisSocketServer(NdisEndpoint& endpoint, std::mutex& machineMutex,
+                     NdisActionHandler onAction = {});
+    ~NdisSocketServer();
+    NdisSocketServer(const NdisSocketServer&) = delete;
+    NdisSocketServer& operator=(const NdisSocketServer&) = delete;
+
+    // Creates the socket (mode 0600) and starts serving. A stale socket file left by a dead server
+    // is replaced; a live server or a file of another kind at path is an error.
+    bool Start(const std::string& path, std::string* error);
+    // Disconnects every client (closing the devices they left open) and removes the socket.
+    void Stop();
+
+    static constexpr std::size_t kMaxClients = 64;
+
+  private:
+    struct Client {
+        UniqueFd fd;
+        std::vector<std::uint8_t> input;
+        std::set<std::uint64_t> devices;  // opened by this client and not yet closed
+    };
+
+    void Run();
+    // Handles every complete frame in the client's input. False: drop the client.
+    bool ProcessInput(Client& client);
+    void DropClient(Client& client);
+
+    NdisEndpoint& endpoint_;
+    std::mutex& machineMutex_;
+    NdisActionHandler onAction_;
+    std::string path_;
+    std::uint64_t socketInode_ = 0;
+    std::uint64_t socketDevice_ = 0;
+    UniqueFd listen_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+    std::thread thread_;
+    std::vector<Client> clients_;
+};

@@ -1,0 +1,36 @@
+// A model's driver emulator: the part of a simulated driver that differs per adapter model (vendor
+// requests, model registry parameters, model-specific answers to standard requests). The driver
+// frame (SimDriver) owns one and asks it first for every request.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ndis_endpoint.h"
+
+class SimDriver;
+
+class DriverEmulator {
+public:
+    virtual ~DriverEmulator() = default;
+
+    // Reads the model's parameters from the driver's registry key. Called whenever the driver
+    // loads (machine start, plug, device restart), after the frame reset its state to defaults.
+    virtual void LoadParameters(SimDriver& driver) { (void)driver; }
+
+    // Answers a request the model handles itself; nullopt leaves it to the standard responder.
+    virtual std::optional<NdisRequestResult> Request(SimDriver& driver, bool query, DWORD oid,
+                                                     BYTE* buffer, DWORD length) = 0;
+};
+
+using DriverEmulatorFactory = std::function<std::unique_ptr<DriverEmulator>()>;
+
+// The emulator for a model name ("WlanIOC", case-insensitive). Models without an emulator of their
+// own get the generic 802.11 one; PT-560 and PT-870 have no driver at all (nullptr).
+std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model);
+
+// Adds or replaces the emulator of a model (model emulators register here; tests may too).
+void RegisterDriverEmulator(std::string model, DriverEmulatorFactory factory);
