@@ -14,7 +14,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;  // keeps the file order (registry values, services)
 
 // Raised inside the parser only; ParseMachineDescription turns it into a result.
 struct DescriptionError {
@@ -377,9 +377,8 @@ std::string DefaultMatchingId(const std::string& model) {
 
 std::string GuidFromMac(const MacAddress& mac) {
     char text[48];
-    std::snprintf(text, sizeof text, "{4E505300-%02X%02X-4%02X%01X-8%02X%01X-00000000%02X%02X}",
-                  mac[0], mac[1], mac[2], mac[3] >> 4, mac[3] & 0xF, mac[4] >> 4, mac[4] & 0xF,
-                  mac[5]);
+    std::snprintf(text, sizeof text, "{4E505300-0000-4000-8000-%02X%02X%02X%02X%02X%02X}", mac[0],
+                  mac[1], mac[2], mac[3], mac[4], mac[5]);
     return text;
 }
 
