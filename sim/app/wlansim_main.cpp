@@ -32,10 +32,12 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string checkPath;
-    CLI::App* check = app.add_subcommand("check", "Validate a machine description and print the machine it builds");
+    CLI::App* check = app.add_subcommand(
+        "check", "Validate a machine description and print the machine it builds");
     check->add_option("MACHINE", checkPath, "machine description (JSON)")->required();
 
     CLI11_PARSE(app, argc, argv);
-    if (check->parsed()) return RunCheck(checkPath);
+    if (check->parsed())
+        return RunCheck(checkPath);
     return 2;
 }

@@ -13,11 +13,13 @@ struct BadCase {
 
 TEST(MachineDescriptionTest, BadDescriptionsNameTheirPlace) {
     const BadCase cases[] = {
-        {R"({"adapters": [{"model": "KA-410"}, {"mdoel": "KA-410"}]})", "adapters[1].mdoel: unknown key"},
+        {R"({"adapters": [{"model": "KA-410"}, {"mdoel": "KA-410"}]})",
+         "adapters[1].mdoel: unknown key"},
         {R"({"adapters": [{"model": "KA-410"}, {}]})", "adapters[1].model: required"},
         {R"({"oss": "xp"})", "oss: unknown key"},
         {R"({"os": "vista"})", "os: must be one of 95, 98, me, nt4, 2000, xp"},
-        {R"({"adapters": [{"model": "A", "instance": "12"}]})", "adapters[0].instance: must be 4 digits"},
+        {R"({"adapters": [{"model": "A", "instance": "12"}]})",
+         "adapters[0].instance: must be 4 digits"},
         {R"({"adapters": [{"model": "A"}, {"model": "B", "instance": "0000"}]})",
          "adapters[1].instance: same as adapters[0]"},
         {R"({"adapters": [{"model": "A", "mac": "01:00:5E:00:00:01"}]})",
@@ -28,7 +30,8 @@ TEST(MachineDescriptionTest, BadDescriptionsNameTheirPlace) {
          "adapters[0].driver_version: must be four numbers like 5.1.2600.0"},
         {R"({"adapters": [{"model": "A", "wpa": 1}]})", "adapters[0].wpa: must be true or false"},
         {R"({"adapters": [{"model": "A", "registry": {"X": true}}]})",
-         "adapters[0].registry.X: must be a string, an integer, {\"hex\"}, {\"multi\"}, {\"expand\"} or a subkey"},
+         "adapters[0].registry.X: must be a string, an integer, {\"hex\"}, {\"multi\"}, "
+         "{\"expand\"} or a subkey"},
         {R"({"networks": [{"ssid": "a", "bssid": "00:0F:66:00:00:01", "chanel": 6}]})",
          "networks[0].chanel: unknown key"},
         {R"({"networks": [{"bssid": "00:0F:66:00:00:01"}]})", "networks[0].ssid: required"},
@@ -56,17 +59,20 @@ TEST(MachineDescriptionTest, BadDescriptionsNameTheirPlace) {
          "networks[1].bssid: same as networks[0]"},
         {R"({"networks": [{"ssid": "a", "bssid": "00:0F:66:00:00:01", "ies_hex": "0"}]})",
          "networks[0].ies_hex: must be up to 2048 bytes as an even number of hex digits"},
-        {R"({"services": {"WZCSVC": {"state": "paused"}}})", "services.WZCSVC.state: must be one of running, stopped"},
+        {R"({"services": {"WZCSVC": {"state": "paused"}}})",
+         "services.WZCSVC.state: must be one of running, stopped"},
         {R"({"services": {"WZCSVC": {"stop": 5}}})", "services.WZCSVC.stop: unknown key"},
         {R"({"registry": {"HKCR": {}}})", "registry.HKCR: unknown key"},
         {R"({"registry": {"HKLM": {"Software\\X": {"B": {"hex": "zz"}}}}})",
          "registry.HKLM.Software\\X.B.hex: must be an even number of hex digits"},
         {R"({"timeline": [{"unplug": 0}]})", "timeline[0].at_ms: required"},
-        {R"({"adapters": [{"model": "A"}], "timeline": [{"at_ms": 5, "unplug": 1}]})", "timeline[0].unplug: no adapter 1"},
+        {R"({"adapters": [{"model": "A"}], "timeline": [{"at_ms": 5, "unplug": 1}]})",
+         "timeline[0].unplug: no adapter 1"},
         {R"({"adapters": [{"model": "A"}], "timeline": [{"at_ms": 5, "unplug": 0, "plug": 0}]})",
          "timeline[0].plug: one action per entry"},
         {R"({"timeline": [{"at_ms": 5}]})",
-         "timeline[0]: no action (unplug, plug, add_network, remove_network, set_rssi, fail_oid, service, traffic)"},
+         "timeline[0]: no action (unplug, plug, add_network, remove_network, set_rssi, fail_oid, "
+         "service, traffic)"},
         {R"({"adapters": [{"model": "A"}], "timeline": [{"at_ms": 5, "fail_oid": {"adapter": 0, "oid": "0xZZ"}}]})",
          "timeline[0].fail_oid.oid: must be a number like \"0x0D010102\""},
         {R"({"timeline": [{"at_ms": -1, "service": {"name": "W", "state": "running"}}]})",
@@ -113,8 +119,8 @@ TEST(MachineDescriptionTest, DefaultsFillTheMachine) {
     EXPECT_EQ(desc.services[0].name, "WZCSVC");
     EXPECT_EQ(desc.services[1].name, "MDC8021X");
 
-    ASSERT_TRUE(ParseMachineDescription(R"({"os": "2000", "services": {"wzcsvc": {"installed": true}}})",
-                                        &desc, &error));
+    ASSERT_TRUE(ParseMachineDescription(
+        R"({"os": "2000", "services": {"wzcsvc": {"installed": true}}})", &desc, &error));
     ASSERT_EQ(desc.services.size(), 2u);  // named in another case: not added twice
     ASSERT_TRUE(ParseMachineDescription(R"({"os": "98"})", &desc, &error));
     ASSERT_EQ(desc.services.size(), 1u);
@@ -161,8 +167,8 @@ TEST(MachineDescriptionTest, RegistryValueSyntaxAndTimelineOrder) {
 TEST(MachineDescriptionTest, SingleActionsForARunningMachine) {
     TimelineAction action;
     std::string error;
-    ASSERT_TRUE(ParseTimelineAction(R"({"set_rssi": {"bssid": "00:0F:66:00:00:01", "rssi": -80}})", 1,
-                                    &action, &error));
+    ASSERT_TRUE(ParseTimelineAction(R"({"set_rssi": {"bssid": "00:0F:66:00:00:01", "rssi": -80}})",
+                                    1, &action, &error));
     EXPECT_EQ(action.kind, TimelineAction::Kind::kSetRssi);
     EXPECT_EQ(action.rssi, -80);
     EXPECT_FALSE(ParseTimelineAction(R"({"unplug": 2})", 2, &action, &error));

@@ -14,11 +14,13 @@ std::string Text(const std::string& key, const char* name) {
 std::vector<std::string> Subkeys(HKEY root, const std::string& path) {
     std::vector<std::string> names;
     HKEY key = HKEY_NULL;
-    if (RegOpenKeyExA(root, path.c_str(), KEY_READ, &key) != ERROR_SUCCESS) return names;
+    if (RegOpenKeyExA(root, path.c_str(), KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
     for (DWORD i = 0;; ++i) {
         char name[256];
         DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &length) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(key, i, name, &length) != ERROR_SUCCESS)
+            break;
         names.emplace_back(name, length);
     }
     RegCloseKey(key);
@@ -48,16 +50,18 @@ TEST_F(SimTest, XpAdaptersLiveInTheClassKeyWithTheirIdentity) {
     EXPECT_EQ(ReadRegistryNumber(key + "\\Ndi\\Params", "Channel"), 6u);
     EXPECT_EQ(m.DeviceName(0), "\\Device\\{4E505300-0000-4000-8000-000B6B123456}");
     const std::string tcpip =
-        "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\{4E505300-0000-4000-8000-000B6B123456}";
+        "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\{4E505300-0000-4000-"
+        "8000-000B6B123456}";
     EXPECT_EQ(ReadRegistryNumber(tcpip, "EnableDHCP"), 1u);
     EXPECT_NE(Text(tcpip, "DhcpIPAddress"), "<missing>");
-    EXPECT_EQ(ReadRegistryNumber(
-                  "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\{4E505300-0000-4000-8000-000B6B123456}",
-                  "ControlFlags"),
+    EXPECT_EQ(ReadRegistryNumber("SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\{4E505300-"
+                                 "0000-4000-8000-000B6B123456}",
+                                 "ControlFlags"),
               0x8000u);
 
     // The driver image carries the version and the date of the description.
-    const std::filesystem::path driver = MapWindowsPath("C:\\WINDOWS\\System32\\Drivers\\rm470.sys");
+    const std::filesystem::path driver =
+        MapWindowsPath("C:\\WINDOWS\\System32\\Drivers\\rm470.sys");
     VS_FIXEDFILEINFO info{};
     ASSERT_TRUE(GetFileFixedInfo(driver, info));
     EXPECT_EQ(info.dwFileVersionMS, 0x00050001u);
@@ -82,21 +86,24 @@ TEST_F(SimTest, Win98AdaptersAreReachableFromTheirTcpipBinding) {
     std::string device;
     for (const auto& d : devices) {
         const std::string full = enumerator + "\\" + d;
-        if (strncasecmp(full.c_str(), matching.c_str(), matching.size()) == 0) device = d;
+        if (strncasecmp(full.c_str(), matching.c_str(), matching.size()) == 0)
+            device = d;
     }
     ASSERT_FALSE(device.empty());
     const std::string deviceKey = "Enum\\" + enumerator + "\\" + device;
     std::string tcpipKey;
     for (const auto& instance : Subkeys(HKEY_LOCAL_MACHINE, deviceKey)) {
         if (Text(deviceKey + "\\" + instance, "Driver") == "Net\\0007") {
-            EXPECT_NE(ReadRegistryText(deviceKey + "\\" + instance + "\\Bindings", "MSTCP\\0007"), std::nullopt);
+            EXPECT_NE(ReadRegistryText(deviceKey + "\\" + instance + "\\Bindings", "MSTCP\\0007"),
+                      std::nullopt);
             tcpipKey = "System\\CurrentControlSet\\Services\\Class\\" +
                        Text("Enum\\Network\\MSTCP\\0007", "Driver");
         }
     }
     EXPECT_EQ(tcpipKey, AdapterTcpipKey(m.description().adapters[1], 1, kOSWin98));
     EXPECT_EQ(Text(tcpipKey, "IPAddress"), "0.0.0.0");
-    EXPECT_TRUE(std::filesystem::exists(MapWindowsPath("C:\\WINDOWS\\SYSTEM32\\Drivers\\rm470.sys")));
+    EXPECT_TRUE(
+        std::filesystem::exists(MapWindowsPath("C:\\WINDOWS\\SYSTEM32\\Drivers\\rm470.sys")));
 }
 
 TEST_F(SimTest, Nt4AdaptersAreNetworkCardsWithServiceParameters) {
@@ -112,11 +119,13 @@ TEST_F(SimTest, Nt4AdaptersAreNetworkCardsWithServiceParameters) {
     EXPECT_EQ(Text(parameters, "DriverDesc"), "<missing>");
     EXPECT_EQ(Text(parameters, "SSID"), "Home");
     HKEY service = HKEY_NULL;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KA410SVC", KEY_READ, &service),
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\KA410SVC",
+                            KEY_READ, &service),
               ERROR_SUCCESS);
     char path[128] = {};
     DWORD size = sizeof path, type = 0;
-    ASSERT_EQ(RegQueryValueExA(service, "ImagePath", &type, reinterpret_cast<BYTE*>(path), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(service, "ImagePath", &type, reinterpret_cast<BYTE*>(path), &size),
+              ERROR_SUCCESS);
     RegCloseKey(service);
     EXPECT_EQ(type, REG_EXPAND_SZ);
     EXPECT_STREQ(path, "System32\\drivers\\ka410.sys");
@@ -130,25 +139,29 @@ TEST_F(SimTest, RebuildingKeepsWhatTheProgramWrote) {
     const std::string key = std::string(kClass2000) + "\\0000";
     const std::string tcpip = AdapterTcpipKey(machine_->description().adapters[0], 0, kOSWin2000);
     HKEY handle = HKEY_NULL;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_ALL_ACCESS, &handle), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_ALL_ACCESS, &handle),
+              ERROR_SUCCESS);
     const char tx[] = "42";
     RegSetValueExA(handle, "TxPower", REG_SZ, reinterpret_cast<const BYTE*>(tx), sizeof tx);
     RegSetValueExA(handle, "SSID", REG_SZ, reinterpret_cast<const BYTE*>(tx), sizeof tx);
     RegCloseKey(handle);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, tcpip.c_str(), KEY_ALL_ACCESS, &handle), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, tcpip.c_str(), KEY_ALL_ACCESS, &handle),
+              ERROR_SUCCESS);
     RegDeleteValueA(handle, "DhcpIPAddress");
     RegCloseKey(handle);
 
     machine_.reset();
     Build(json);
-    EXPECT_EQ(Text(key, "TxPower"), "42");          // the program's own value persists
-    EXPECT_EQ(Text(key, "SSID"), "Home");           // the description's value is written again
+    EXPECT_EQ(Text(key, "TxPower"), "42");  // the program's own value persists
+    EXPECT_EQ(Text(key, "SSID"), "Home");   // the description's value is written again
     EXPECT_EQ(Text(tcpip, "DhcpIPAddress"), "<missing>");  // seeds only go into new keys
     HKEY user = HKEY_NULL;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Example", KEY_READ, &user), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Example", KEY_READ, &user),
+              ERROR_SUCCESS);
     char name[16] = {};
     DWORD size = sizeof name;
-    EXPECT_EQ(RegQueryValueExA(user, "Name", nullptr, reinterpret_cast<BYTE*>(name), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(user, "Name", nullptr, reinterpret_cast<BYTE*>(name), &size),
+              ERROR_SUCCESS);
     RegCloseKey(user);
     EXPECT_STREQ(name, "text");
 }

@@ -28,12 +28,18 @@ TEST_F(SimTest, StandardQueriesReportSizesAndNeededLengths) {
         DWORD size;
     };
     const Case cases[] = {
-        {OID_GEN_LINK_SPEED, 4},         {OID_GEN_MEDIA_CONNECT_STATUS, 4},
-        {OID_GEN_XMIT_OK, 8},            {OID_GEN_RCV_OK, 8},
-        {OID_802_3_CURRENT_ADDRESS, 6},  {OID_802_11_SSID, 36},
-        {OID_802_11_INFRASTRUCTURE_MODE, 4}, {OID_802_11_SUPPORTED_RATES, 16},
-        {OID_802_11_CONFIGURATION, 32},  {OID_802_11_POWER_MODE, 4},
-        {OID_802_11_AUTHENTICATION_MODE, 4}, {OID_802_11_WEP_STATUS, 4},
+        {OID_GEN_LINK_SPEED, 4},
+        {OID_GEN_MEDIA_CONNECT_STATUS, 4},
+        {OID_GEN_XMIT_OK, 8},
+        {OID_GEN_RCV_OK, 8},
+        {OID_802_3_CURRENT_ADDRESS, 6},
+        {OID_802_11_SSID, 36},
+        {OID_802_11_INFRASTRUCTURE_MODE, 4},
+        {OID_802_11_SUPPORTED_RATES, 16},
+        {OID_802_11_CONFIGURATION, 32},
+        {OID_802_11_POWER_MODE, 4},
+        {OID_802_11_AUTHENTICATION_MODE, 4},
+        {OID_802_11_WEP_STATUS, 4},
         {OID_802_11_ASSOCIATION_INFORMATION, 40},
     };
     for (const Case& c : cases) {
@@ -57,20 +63,24 @@ TEST_F(SimTest, StandardQueriesReportSizesAndNeededLengths) {
     std::vector<BYTE> longSsid = SsidRecord("x");
     longSsid[0] = 33;
     EXPECT_EQ(Set(h, OID_802_11_SSID, longSsid).status, NDIS_STATUS_INVALID_DATA);
-    EXPECT_EQ(Set(h, OID_802_11_ADD_WEP, WepRecord(4, {1, 2, 3, 4, 5})).status, NDIS_STATUS_INVALID_DATA);
+    EXPECT_EQ(Set(h, OID_802_11_ADD_WEP, WepRecord(4, {1, 2, 3, 4, 5})).status,
+              NDIS_STATUS_INVALID_DATA);
     std::vector<BYTE> truncatedKey = WepRecord(0, std::vector<BYTE>(13, 7));
     truncatedKey.resize(20);
     EXPECT_EQ(Set(h, OID_802_11_ADD_WEP, truncatedKey).bytesNeeded, 25u);
     // A driver without WPA support has no association information.
     const std::uint64_t plain = Open(1);
-    EXPECT_EQ(Query(plain, OID_802_11_ASSOCIATION_INFORMATION, 64).result.status, NDIS_STATUS_INVALID_OID);
+    EXPECT_EQ(Query(plain, OID_802_11_ASSOCIATION_INFORMATION, 64).result.status,
+              NDIS_STATUS_INVALID_OID);
 }
 
 TEST_F(SimTest, DevicesOpenByNameOnlyWhilePresent) {
-    Build(R"({"adapters": [{"model": "generic"}, {"model": "PT-560"}, {"model": "generic", "present": false}]})");
+    Build(
+        R"({"adapters": [{"model": "generic"}, {"model": "PT-560"}, {"model": "generic", "present": false}]})");
     EXPECT_NE(machine_->OpenDevice(machine_->DeviceName(0)), 0u);
     std::string lower = machine_->DeviceName(0);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(machine_->OpenDevice(lower), 0u);
     EXPECT_EQ(machine_->OpenDevice(machine_->DeviceName(1)), 0u);  // no driver for this model
     EXPECT_EQ(machine_->OpenDevice(machine_->DeviceName(2)), 0u);  // unplugged
@@ -129,7 +139,8 @@ TEST_F(SimTest, BssidListItemsFollowTheExtendedLayout) {
     const std::vector<BYTE>& b = list.bytes;
     // Second item: "Office" on channel 11 at -50 dBm; the fifth carries a WPA element with CCMP.
     std::size_t item = 4 + AsU32(b, 4);
-    EXPECT_EQ(std::vector<BYTE>(b.begin() + item + 4, b.begin() + item + 10), Mac("00:0F:66:00:00:02"));
+    EXPECT_EQ(std::vector<BYTE>(b.begin() + item + 4, b.begin() + item + 10),
+              Mac("00:0F:66:00:00:02"));
     EXPECT_EQ(static_cast<LONG>(AsU32(b, item + 52)), -50);
     EXPECT_EQ(AsU32(b, item + 56), kNetworkTypeOFDM24);
     EXPECT_EQ(AsU32(b, item + 60), 32u);
@@ -140,15 +151,17 @@ TEST_F(SimTest, BssidListItemsFollowTheExtendedLayout) {
     EXPECT_EQ(b[item + 116 + 12], 0);  // the SSID element first, after the fixed fields
     EXPECT_EQ(b[item + 116 + 13], 6);
     EXPECT_LE(116 + ieLength, AsU32(b, item));
-    for (int i = 0; i < 3; ++i) item += AsU32(b, item);
+    for (int i = 0; i < 3; ++i)
+        item += AsU32(b, item);
     EXPECT_EQ(AsU32(b, item + 48), 1u);  // privacy
     std::size_t ie = item + 116 + 12;
     const std::size_t end = item + 116 + AsU32(b, item + 112);
-    while (ie + 2 <= end && b[ie] != 221) ie += 2 + b[ie + 1];
+    while (ie + 2 <= end && b[ie] != 221)
+        ie += 2 + b[ie + 1];
     ASSERT_LT(ie, end);
-    EXPECT_EQ(b[ie + 1], 22);          // OUI/type, version, group, 1 pairwise, 1 key management
-    EXPECT_EQ(b[ie + 11], 4);          // group cipher CCMP
-    EXPECT_EQ(b[ie + 23], 2);          // pre-shared key
+    EXPECT_EQ(b[ie + 1], 22);  // OUI/type, version, group, 1 pairwise, 1 key management
+    EXPECT_EQ(b[ie + 11], 4);  // group cipher CCMP
+    EXPECT_EQ(b[ie + 23], 2);  // pre-shared key
 }
 
 TEST_F(SimTest, AssociationFollowsTheConfiguration) {
@@ -180,7 +193,8 @@ TEST_F(SimTest, AssociationFollowsTheConfiguration) {
     Join(h, "Psk", kInfrastructure, kAuthWPAPSK, kEncryption3Enabled);
     EXPECT_EQ(Bssid(h), Mac("00:0F:66:00:00:05"));
     const Answer info = Query(h, OID_802_11_ASSOCIATION_INFORMATION, 256);
-    EXPECT_EQ(std::vector<BYTE>(info.bytes.begin() + 10, info.bytes.begin() + 16), Mac("00:0F:66:00:00:05"));
+    EXPECT_EQ(std::vector<BYTE>(info.bytes.begin() + 10, info.bytes.begin() + 16),
+              Mac("00:0F:66:00:00:05"));
     EXPECT_GT(AsU32(info.bytes, 16), 0u);  // the request's IEs
     // Mode mismatch: an ad hoc configuration does not join an access point; it starts its cell.
     Set(h, OID_802_11_CONFIGURATION, [&] {
@@ -226,7 +240,8 @@ TEST_F(SimTest, CountersGrowWithTrafficWhileAssociated) {
     const std::uint64_t h = Open();
     auto counter = [&](DWORD oid) {
         const Answer a = Query(h, oid, 8);
-        return static_cast<std::uint64_t>(AsU32(a.bytes)) | static_cast<std::uint64_t>(AsU32(a.bytes, 4)) << 32;
+        return static_cast<std::uint64_t>(AsU32(a.bytes)) |
+               static_cast<std::uint64_t>(AsU32(a.bytes, 4)) << 32;
     };
     clock_.clock().Advance(1000);
     EXPECT_EQ(counter(OID_GEN_XMIT_OK), 0u);  // not associated yet
@@ -252,7 +267,8 @@ TEST_F(SimTest, TimelineUnplugsPlugsAndFailsRequests) {
     EXPECT_EQ(Query(h, OID_802_3_CURRENT_ADDRESS, 6).result.status, NDIS_STATUS_SUCCESS);
     clock_.clock().Advance(1000);
     EXPECT_EQ(Query(h, OID_802_3_CURRENT_ADDRESS, 6).result.status, NDIS_STATUS_FAILURE);
-    EXPECT_EQ(Query(h, OID_802_11_SSID, 36).result.status, NDIS_STATUS_SUCCESS);  // other OIDs answer
+    EXPECT_EQ(Query(h, OID_802_11_SSID, 36).result.status,
+              NDIS_STATUS_SUCCESS);  // other OIDs answer
     EXPECT_EQ(Query(h, OID_802_3_CURRENT_ADDRESS, 6).result.status, NDIS_STATUS_FAILURE);
     EXPECT_EQ(Query(h, OID_802_3_CURRENT_ADDRESS, 6).result.status, NDIS_STATUS_SUCCESS);
     clock_.clock().Advance(4000);
@@ -273,7 +289,9 @@ TEST_F(SimTest, RestartReReadsTheDriverParameters) {
     const std::uint64_t h = Open();
     Join(h, "Office", kInfrastructure, kAuthOpen, kEncryptionDisabled);
     HKEY key = HKEY_NULL;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, machine_->RegistryKey(0).c_str(), KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, machine_->RegistryKey(0).c_str(), KEY_ALL_ACCESS, &key),
+        ERROR_SUCCESS);
     RegSetValueExA(key, "SSID", REG_SZ, reinterpret_cast<const BYTE*>("Lab"), 4);
     RegCloseKey(key);
     EXPECT_EQ(Bssid(h), Mac("00:0F:66:00:00:01"));  // parameters are read when the driver loads
@@ -283,7 +301,8 @@ TEST_F(SimTest, RestartReReadsTheDriverParameters) {
     ASSERT_EQ(devices.size(), 1u);
     const std::string matching = machine_->description().adapters[0].matchingId;
     std::string upper = matching;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(devices[0].hardwareIds.front(), upper);
     ASSERT_TRUE(CurrentDeviceRestart()->RestartDevice(devices[0].instanceId));
     EXPECT_FALSE(CurrentDeviceRestart()->RestartDevice("PCI\\NOTHING"));

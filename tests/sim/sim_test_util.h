@@ -18,7 +18,7 @@
 #include "sim/sim_machine.h"
 
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         UseMemoryHives();
         home_ = std::filesystem::temp_directory_path() /
@@ -64,7 +64,8 @@ protected:
                 static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     }
     static DWORD AsU32(const std::vector<BYTE>& bytes, std::size_t offset = 0) {
-        if (bytes.size() < offset + 4) return 0xDEADBEEF;
+        if (bytes.size() < offset + 4)
+            return 0xDEADBEEF;
         return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
                static_cast<DWORD>(bytes[offset + 3]) << 24;
     }
@@ -76,8 +77,10 @@ protected:
     }
     static std::vector<BYTE> WepRecord(DWORD index, const std::vector<BYTE>& key) {
         std::vector<BYTE> record = U32(12 + static_cast<DWORD>(key.size()));
-        for (BYTE b : U32(index)) record.push_back(b);
-        for (BYTE b : U32(static_cast<DWORD>(key.size()))) record.push_back(b);
+        for (BYTE b : U32(index))
+            record.push_back(b);
+        for (BYTE b : U32(static_cast<DWORD>(key.size())))
+            record.push_back(b);
         record.insert(record.end(), key.begin(), key.end());
         return record;
     }
@@ -95,7 +98,9 @@ protected:
         }
         return worst;
     }
-    std::vector<BYTE> Bssid(std::uint64_t handle) { return Query(handle, ndis::OID_802_11_BSSID, 6).bytes; }
+    std::vector<BYTE> Bssid(std::uint64_t handle) {
+        return Query(handle, ndis::OID_802_11_BSSID, 6).bytes;
+    }
     static std::vector<BYTE> Mac(const std::string& text) {
         MacAddress mac{};
         ParseMacAddress(text, &mac);
