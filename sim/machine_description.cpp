@@ -143,7 +143,8 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
         return result;
     }
     if (value.is_object() && value.size() == 1) {
-        const auto& [kind, content] = *value.items().begin();
+        const std::string kind = value.begin().key();
+        const json& content = value.begin().value();
         if (kind == "hex" && content.is_string()) {
             result.type = REG_BINARY;
             if (!ParseHex(content.get<std::string>(), &result.data)) {
