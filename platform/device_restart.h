@@ -14,7 +14,7 @@ struct NetDeviceInfo {
 };
 
 class DeviceRestart {
-public:
+  public:
     virtual ~DeviceRestart() = default;
     // The present devices of the network adapter class.
     virtual BOOL ListPresentNetDevices(std::vector<NetDeviceInfo>* devices) = 0;

@@ -6,5 +6,9 @@ namespace {
 std::atomic<IpHelper*> g_helper{nullptr};
 }  // namespace
 
-IpHelper* CurrentIpHelper() { return g_helper.load(); }
-void SetCurrentIpHelper(IpHelper* helper) { g_helper.store(helper); }
+IpHelper* CurrentIpHelper() {
+    return g_helper.load();
+}
+void SetCurrentIpHelper(IpHelper* helper) {
+    g_helper.store(helper);
+}

@@ -22,7 +22,7 @@ struct IpInterfaceInfo {
 };
 
 class IpHelper {
-public:
+  public:
     virtual ~IpHelper() = default;
     virtual BOOL GetAdaptersInfo(std::vector<IpAdapterInfo>* adapters) = 0;
     virtual BOOL GetInterfaceInfo(std::vector<IpInterfaceInfo>* interfaces) = 0;

@@ -36,7 +36,7 @@ struct SERVICE_STATUS {
 };
 
 class ServiceControl {
-public:
+  public:
     virtual ~ServiceControl() = default;
 
     // Names compare case-insensitively.

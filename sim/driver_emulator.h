@@ -14,7 +14,7 @@
 class SimDriver;
 
 class DriverEmulator {
-public:
+  public:
     virtual ~DriverEmulator() = default;
 
     // Reads the model's parameters from the driver's registry key. Called whenever the driver

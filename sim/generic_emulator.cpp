@@ -7,7 +7,8 @@
 void GenericEmulator::LoadParameters(SimDriver& driver) {
     DriverState& state = driver.state();
     const std::string& key = driver.registryKey();
-    if (auto mode = ReadRegistryNumber(key, "InfrastructureMode"); mode && *mode <= ndis::kAutoUnknown) {
+    if (auto mode = ReadRegistryNumber(key, "InfrastructureMode");
+        mode && *mode <= ndis::kAutoUnknown) {
         state.infrastructureMode = *mode;
     }
     if (auto channel = ReadRegistryNumber(key, "Channel")) {

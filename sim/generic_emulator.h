@@ -6,7 +6,7 @@
 #include "sim/driver_emulator.h"
 
 class GenericEmulator final : public DriverEmulator {
-public:
+  public:
     void LoadParameters(SimDriver& driver) override;
     std::optional<NdisRequestResult> Request(SimDriver& driver, bool query, DWORD oid, BYTE* buffer,
                                              DWORD length) override;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;  // keeps the file order (registry values, services)
 
 // Raised inside the parser only; ParseMachineDescription turns it into a result.
 struct DescriptionError {
@@ -35,7 +35,8 @@ std::string Element(const std::string& place, std::size_t index) {
 
 void CheckKeys(const json& object, const std::string& place,
                std::initializer_list<std::string_view> allowed) {
-    if (!object.is_object()) Fail(place, "must be an object");
+    if (!object.is_object())
+        Fail(place, "must be an object");
     for (const auto& item : object.items()) {
         if (std::find(allowed.begin(), allowed.end(), item.key()) == allowed.end()) {
             Fail(Member(place, item.key()), "unknown key");
@@ -49,13 +50,15 @@ const json* Find(const json& object, const char* key) {
 }
 
 std::string GetString(const json& value, const std::string& place) {
-    if (!value.is_string()) Fail(place, "must be a string");
+    if (!value.is_string())
+        Fail(place, "must be a string");
     return value.get<std::string>();
 }
 
 std::int64_t GetInteger(const json& value, const std::string& place, std::int64_t low,
                         std::int64_t high) {
-    if (!value.is_number_integer()) Fail(place, "must be an integer");
+    if (!value.is_number_integer())
+        Fail(place, "must be an integer");
     std::int64_t number = 0;
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
@@ -73,7 +76,8 @@ std::int64_t GetInteger(const json& value, const std::string& place, std::int64_
 }
 
 bool GetBool(const json& value, const std::string& place) {
-    if (!value.is_boolean()) Fail(place, "must be true or false");
+    if (!value.is_boolean())
+        Fail(place, "must be true or false");
     return value.get<bool>();
 }
 
@@ -83,26 +87,32 @@ T GetChoice(const json& value, const std::string& place,
     const std::string text = GetString(value, place);
     std::string names;
     for (const auto& [name, result] : choices) {
-        if (name == text) return result;
+        if (name == text)
+            return result;
         names += (names.empty() ? "" : ", ") + std::string(name);
     }
     Fail(place, "must be one of " + names);
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 bool ParseHex(std::string_view text, std::vector<BYTE>* out) {
-    if (text.size() % 2 != 0) return false;
+    if (text.size() % 2 != 0)
+        return false;
     out->clear();
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = HexDigit(text[i]);
         const int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return false;
+        if (high < 0 || low < 0)
+            return false;
         out->push_back(static_cast<BYTE>(high * 16 + low));
     }
     return true;
@@ -128,11 +138,13 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
         const auto number = GetInteger(value, place, -2147483648LL, 4294967295LL);
         const auto dword = static_cast<DWORD>(number);
         result.type = REG_DWORD;
-        for (int i = 0; i < 4; ++i) result.data.push_back(static_cast<BYTE>(dword >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            result.data.push_back(static_cast<BYTE>(dword >> (8 * i)));
         return result;
     }
     if (value.is_object() && value.size() == 1) {
-        const auto& [kind, content] = *value.items().begin();
+        const std::string kind = value.begin().key();
+        const json& content = value.begin().value();
         if (kind == "hex" && content.is_string()) {
             result.type = REG_BINARY;
             if (!ParseHex(content.get<std::string>(), &result.data)) {
@@ -149,7 +161,8 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
             result.type = REG_MULTI_SZ;
             for (std::size_t i = 0; i < content.size(); ++i) {
                 const std::string entry = GetString(content[i], Element(Member(place, "multi"), i));
-                if (entry.empty()) Fail(Element(Member(place, "multi"), i), "must not be empty");
+                if (entry.empty())
+                    Fail(Element(Member(place, "multi"), i), "must not be empty");
                 result.data.insert(result.data.end(), entry.begin(), entry.end());
                 result.data.push_back(0);
             }
@@ -157,15 +170,18 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
             return result;
         }
     }
-    if (value.is_object()) return std::nullopt;
+    if (value.is_object())
+        return std::nullopt;
     Fail(place, "must be a string, an integer, {\"hex\"}, {\"multi\"}, {\"expand\"} or a subkey");
 }
 
 void ParseRegistryKey(const json& object, const std::string& place, RegistryKeyDesc* key) {
-    if (!object.is_object()) Fail(place, "must be an object");
+    if (!object.is_object())
+        Fail(place, "must be an object");
     for (const auto& item : object.items()) {
         const std::string itemPlace = Member(place, item.key());
-        if (item.key().empty()) Fail(itemPlace, "empty name");
+        if (item.key().empty())
+            Fail(itemPlace, "empty name");
         if (auto value = ParseRegistryValue(item.key(), item.value(), itemPlace)) {
             key->values.push_back(std::move(*value));
         } else {
@@ -191,7 +207,8 @@ MacAddress GetMac(const json& value, const std::string& place, bool unicast) {
 std::vector<BYTE> GetWepKey(const json& value, const std::string& place) {
     const std::string text = GetString(value, place);
     std::vector<BYTE> key;
-    if (text.empty()) return key;
+    if (text.empty())
+        return key;
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
         key.assign(text.begin() + 1, text.end() - 1);
     } else if (!ParseHex(text, &key)) {
@@ -207,9 +224,11 @@ constexpr std::pair<std::string_view, NetworkMode> kModes[] = {
     {"infrastructure", NetworkMode::kInfrastructure}, {"adhoc", NetworkMode::kAdhoc}};
 constexpr std::pair<std::string_view, Band> kBands[] = {
     {"b", Band::kB}, {"g", Band::kG}, {"a", Band::kA}};
-constexpr std::pair<std::string_view, Security> kSecurities[] = {
-    {"open", Security::kOpen},      {"wep", Security::kWep},          {"wpa-psk", Security::kWpaPsk},
-    {"wpa-eap", Security::kWpaEap}, {"wpa-none", Security::kWpaNone}};
+constexpr std::pair<std::string_view, Security> kSecurities[] = {{"open", Security::kOpen},
+                                                                 {"wep", Security::kWep},
+                                                                 {"wpa-psk", Security::kWpaPsk},
+                                                                 {"wpa-eap", Security::kWpaEap},
+                                                                 {"wpa-none", Security::kWpaNone}};
 constexpr std::pair<std::string_view, bool> kWepAuths[] = {{"open", false}, {"shared", true}};
 constexpr std::pair<std::string_view, bool> kStates[] = {{"running", true}, {"stopped", false}};
 constexpr std::pair<std::string_view, int> kEapMethods[] = {
@@ -220,18 +239,23 @@ EapDesc ParseEap(const json& object, const std::string& place) {
               {"method", "identity", "password", "domain", "client_cert_sha1", "server_ca_sha1"});
     EapDesc eap;
     const json* method = Find(object, "method");
-    if (method == nullptr) Fail(Member(place, "method"), "required");
+    if (method == nullptr)
+        Fail(Member(place, "method"), "required");
     GetChoice(*method, Member(place, "method"), kEapMethods);
     eap.method = method->get<std::string>();
-    if (const json* v = Find(object, "identity")) eap.identity = GetString(*v, Member(place, "identity"));
-    if (const json* v = Find(object, "password")) eap.password = GetString(*v, Member(place, "password"));
-    if (const json* v = Find(object, "domain")) eap.domain = GetString(*v, Member(place, "domain"));
+    if (const json* v = Find(object, "identity"))
+        eap.identity = GetString(*v, Member(place, "identity"));
+    if (const json* v = Find(object, "password"))
+        eap.password = GetString(*v, Member(place, "password"));
+    if (const json* v = Find(object, "domain"))
+        eap.domain = GetString(*v, Member(place, "domain"));
     if (const json* v = Find(object, "server_ca_sha1")) {
         eap.serverCaSha1 = GetString(*v, Member(place, "server_ca_sha1"));
     }
     if (const json* v = Find(object, "client_cert_sha1")) {
         const std::string listPlace = Member(place, "client_cert_sha1");
-        if (!v->is_array()) Fail(listPlace, "must be a list");
+        if (!v->is_array())
+            Fail(listPlace, "must be a list");
         for (std::size_t i = 0; i < v->size(); ++i) {
             eap.clientCertSha1.push_back(GetString((*v)[i], Element(listPlace, i)));
         }
@@ -240,25 +264,31 @@ EapDesc ParseEap(const json& object, const std::string& place) {
 }
 
 NetworkDesc ParseNetwork(const json& object, const std::string& place) {
-    CheckKeys(object, place,
-              {"ssid", "bssid", "channel", "frequency_khz", "mode", "band", "rssi", "security",
-               "wep_keys", "wep_key_index", "wep_auth", "psk", "ciphers", "eap", "ies_hex",
-               "hidden"});
+    CheckKeys(
+        object, place,
+        {"ssid", "bssid", "channel", "frequency_khz", "mode", "band", "rssi", "security",
+         "wep_keys", "wep_key_index", "wep_auth", "psk", "ciphers", "eap", "ies_hex", "hidden"});
     NetworkDesc net;
     const json* ssid = Find(object, "ssid");
-    if (ssid == nullptr) Fail(Member(place, "ssid"), "required");
+    if (ssid == nullptr)
+        Fail(Member(place, "ssid"), "required");
     const std::string ssidText = GetString(*ssid, Member(place, "ssid"));
-    if (ssidText.size() > 32) Fail(Member(place, "ssid"), "longer than 32 bytes");
+    if (ssidText.size() > 32)
+        Fail(Member(place, "ssid"), "longer than 32 bytes");
     net.ssid.assign(ssidText.begin(), ssidText.end());
     const json* bssid = Find(object, "bssid");
-    if (bssid == nullptr) Fail(Member(place, "bssid"), "required");
+    if (bssid == nullptr)
+        Fail(Member(place, "bssid"), "required");
     net.bssid = GetMac(*bssid, Member(place, "bssid"), true);
-    if (const json* v = Find(object, "mode")) net.mode = GetChoice(*v, Member(place, "mode"), kModes);
-    if (const json* v = Find(object, "band")) net.band = GetChoice(*v, Member(place, "band"), kBands);
+    if (const json* v = Find(object, "mode"))
+        net.mode = GetChoice(*v, Member(place, "mode"), kModes);
+    if (const json* v = Find(object, "band"))
+        net.band = GetChoice(*v, Member(place, "band"), kBands);
     if (const json* v = Find(object, "rssi")) {
         net.rssi = static_cast<int>(GetInteger(*v, Member(place, "rssi"), -127, 0));
     }
-    if (const json* v = Find(object, "hidden")) net.hidden = GetBool(*v, Member(place, "hidden"));
+    if (const json* v = Find(object, "hidden"))
+        net.hidden = GetBool(*v, Member(place, "hidden"));
 
     const json* channel = Find(object, "channel");
     const json* frequency = Find(object, "frequency_khz");
@@ -269,9 +299,11 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
         const std::string fPlace = Member(place, "frequency_khz");
         net.frequencyKhz = static_cast<DWORD>(GetInteger(*frequency, fPlace, 1, 10000000));
         net.channel = FrequencyKhzToChannel(net.frequencyKhz);
-        if (net.channel == 0) Fail(fPlace, "no 2.4 GHz or 5 GHz channel");
+        if (net.channel == 0)
+            Fail(fPlace, "no 2.4 GHz or 5 GHz channel");
         const bool fiveGHz = net.frequencyKhz > 3000000;
-        if (fiveGHz != (net.band == Band::kA)) Fail(fPlace, "not in the network's band");
+        if (fiveGHz != (net.band == Band::kA))
+            Fail(fPlace, "not in the network's band");
     } else {
         if (channel != nullptr) {
             net.channel = static_cast<int>(GetInteger(*channel, Member(place, "channel"), 1, 196));
@@ -279,7 +311,8 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
             net.channel = 36;
         }
         net.frequencyKhz = ChannelToFrequencyKhz(net.channel, net.band);
-        if (net.frequencyKhz == 0) Fail(Member(place, "channel"), "not a channel of the band");
+        if (net.frequencyKhz == 0)
+            Fail(Member(place, "channel"), "not a channel of the band");
     }
 
     if (const json* v = Find(object, "security")) {
@@ -290,26 +323,32 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
     const bool wpa = net.security != Security::kOpen && !wep;
     if (const json* v = Find(object, "wep_keys")) {
         const std::string keysPlace = Member(place, "wep_keys");
-        if (!wep) Fail(keysPlace, "only for security wep");
-        if (!v->is_array() || v->size() > 4) Fail(keysPlace, "must be a list of up to 4 keys");
+        if (!wep)
+            Fail(keysPlace, "only for security wep");
+        if (!v->is_array() || v->size() > 4)
+            Fail(keysPlace, "must be a list of up to 4 keys");
         for (std::size_t i = 0; i < v->size(); ++i) {
             net.wepKeys[i] = GetWepKey((*v)[i], Element(keysPlace, i));
         }
     }
     if (const json* v = Find(object, "wep_key_index")) {
-        if (!wep) Fail(Member(place, "wep_key_index"), "only for security wep");
+        if (!wep)
+            Fail(Member(place, "wep_key_index"), "only for security wep");
         net.wepKeyIndex = static_cast<int>(GetInteger(*v, Member(place, "wep_key_index"), 0, 3));
     }
     if (const json* v = Find(object, "wep_auth")) {
-        if (!wep) Fail(Member(place, "wep_auth"), "only for security wep");
+        if (!wep)
+            Fail(Member(place, "wep_auth"), "only for security wep");
         net.wepShared = GetChoice(*v, Member(place, "wep_auth"), kWepAuths);
     }
     if (wep && net.wepKeys[net.wepKeyIndex].empty()) {
-        Fail(Member(place, "wep_keys"), "no key at wep_key_index " + std::to_string(net.wepKeyIndex));
+        Fail(Member(place, "wep_keys"),
+             "no key at wep_key_index " + std::to_string(net.wepKeyIndex));
     }
     if (const json* v = Find(object, "psk")) {
         const std::string pskPlace = Member(place, "psk");
-        if (!psk) Fail(pskPlace, "only for security wpa-psk and wpa-none");
+        if (!psk)
+            Fail(pskPlace, "only for security wpa-psk and wpa-none");
         net.psk = GetString(*v, pskPlace);
         std::vector<BYTE> raw;
         const bool hex64 = net.psk.size() == 64 && ParseHex(net.psk, &raw);
@@ -317,13 +356,16 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
             Fail(pskPlace, "must be a passphrase of 8 to 63 characters or 64 hex digits");
         }
     } else if (psk) {
-        Fail(Member(place, "psk"), "required for security " +
-                                       std::string(net.security == Security::kWpaPsk ? "wpa-psk" : "wpa-none"));
+        Fail(Member(place, "psk"),
+             "required for security " +
+                 std::string(net.security == Security::kWpaPsk ? "wpa-psk" : "wpa-none"));
     }
     if (const json* v = Find(object, "ciphers")) {
         const std::string cPlace = Member(place, "ciphers");
-        if (!wpa) Fail(cPlace, "only for WPA security");
-        if (!v->is_array() || v->empty()) Fail(cPlace, "must be a non-empty list");
+        if (!wpa)
+            Fail(cPlace, "only for WPA security");
+        if (!v->is_array() || v->empty())
+            Fail(cPlace, "must be a non-empty list");
         net.tkip = false;
         for (std::size_t i = 0; i < v->size(); ++i) {
             constexpr std::pair<std::string_view, int> kCiphers[] = {{"tkip", 0}, {"ccmp", 1}};
@@ -331,7 +373,8 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
         }
     }
     if (const json* v = Find(object, "eap")) {
-        if (net.security != Security::kWpaEap) Fail(Member(place, "eap"), "only for security wpa-eap");
+        if (net.security != Security::kWpaEap)
+            Fail(Member(place, "eap"), "only for security wpa-eap");
         net.eap = ParseEap(*v, Member(place, "eap"));
     } else if (net.security == Security::kWpaEap) {
         Fail(Member(place, "eap"), "required for security wpa-eap");
@@ -346,7 +389,8 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
     if (const json* v = Find(object, "ies_hex")) {
         std::vector<BYTE> ies;
         if (!ParseHex(GetString(*v, Member(place, "ies_hex")), &ies) || ies.size() > 2048) {
-            Fail(Member(place, "ies_hex"), "must be up to 2048 bytes as an even number of hex digits");
+            Fail(Member(place, "ies_hex"),
+                 "must be up to 2048 bytes as an even number of hex digits");
         }
         net.ies = std::move(ies);
     }
@@ -356,19 +400,22 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
 std::string AlnumOf(const std::string& text, bool upper) {
     std::string result;
     for (unsigned char c : text) {
-        if (std::isalnum(c)) result += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+        if (std::isalnum(c))
+            result += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
     }
     return result.empty() ? std::string(upper ? "NIC" : "nic") : result;
 }
 
 std::uint32_t Fnv1a(const std::string& text) {
     std::uint32_t hash = 2166136261u;
-    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 16777619u;
     return hash;
 }
 
 std::string DefaultMatchingId(const std::string& model) {
-    if (model == "PT-560") return "pci\\ven_104c&dev_9066&subsys_9066104c&rev_00";
+    if (model == "PT-560")
+        return "pci\\ven_104c&dev_9066&subsys_9066104c&rev_00";
     char text[80];
     std::snprintf(text, sizeof text, "pci\\ven_1a2e&dev_%04x&subsys_%04x1a2e&rev_01",
                   Fnv1a(model) & 0xFFFF, (Fnv1a(model) >> 16) & 0xFFFF);
@@ -377,9 +424,8 @@ std::string DefaultMatchingId(const std::string& model) {
 
 std::string GuidFromMac(const MacAddress& mac) {
     char text[48];
-    std::snprintf(text, sizeof text, "{4E505300-%02X%02X-4%02X%01X-8%02X%01X-00000000%02X%02X}",
-                  mac[0], mac[1], mac[2], mac[3] >> 4, mac[3] & 0xF, mac[4] >> 4, mac[4] & 0xF,
-                  mac[5]);
+    std::snprintf(text, sizeof text, "{4E505300-0000-4000-8000-%02X%02X%02X%02X%02X%02X}", mac[0],
+                  mac[1], mac[2], mac[3], mac[4], mac[5]);
     return text;
 }
 
@@ -391,7 +437,8 @@ bool ParseVersion(const std::string& text, std::array<WORD, 4>* out) {
         return false;
     }
     for (int i = 0; i < 4; ++i) {
-        if (parts[i] > 0xFFFF) return false;
+        if (parts[i] > 0xFFFF)
+            return false;
         (*out)[i] = static_cast<WORD>(parts[i]);
     }
     return true;
@@ -400,28 +447,34 @@ bool ParseVersion(const std::string& text, std::array<WORD, 4>* out) {
 bool ValidDate(const std::string& text) {
     int year = 0, month = 0, day = 0;
     char tail = 0;
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3) return false;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
+        return false;
     return year >= 1980 && year <= 2107 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 AdapterDesc ParseAdapter(const json& object, const std::string& place, std::size_t position) {
-    CheckKeys(object, place,
-              {"model", "instance", "net_cfg_instance_id", "service_name", "matching_id",
-               "description", "mac", "driver_file", "driver_version", "driver_date",
-               "firmware_version", "regulatory_domain", "config_version", "wpa", "present",
-               "radio", "registry"});
+    CheckKeys(
+        object, place,
+        {"model", "instance", "net_cfg_instance_id", "service_name", "matching_id", "description",
+         "mac", "driver_file", "driver_version", "driver_date", "firmware_version",
+         "regulatory_domain", "config_version", "wpa", "present", "radio", "registry"});
     AdapterDesc adapter;
     const json* model = Find(object, "model");
-    if (model == nullptr) Fail(Member(place, "model"), "required");
+    if (model == nullptr)
+        Fail(Member(place, "model"), "required");
     adapter.model = GetString(*model, Member(place, "model"));
-    if (adapter.model.empty()) Fail(Member(place, "model"), "must not be empty");
+    if (adapter.model.empty())
+        Fail(Member(place, "model"), "must not be empty");
 
     auto text = [&](const char* key, const std::string& fallback) {
         const json* v = Find(object, key);
-        if (v == nullptr) return fallback;
+        if (v == nullptr)
+            return fallback;
         std::string value = GetString(*v, Member(place, key));
-        if (value.empty()) Fail(Member(place, key), "must not be empty");
+        if (value.empty())
+            Fail(Member(place, key), "must not be empty");
         return value;
     };
     char instance[8];
@@ -433,9 +486,11 @@ AdapterDesc ParseAdapter(const json& object, const std::string& place, std::size
         Fail(Member(place, "instance"), "must be 4 digits");
     }
     adapter.mac = MacAddress{0x02, 0x4E, 0x50, 0x00, 0x00, static_cast<BYTE>(position + 1)};
-    if (const json* v = Find(object, "mac")) adapter.mac = GetMac(*v, Member(place, "mac"), true);
+    if (const json* v = Find(object, "mac"))
+        adapter.mac = GetMac(*v, Member(place, "mac"), true);
     adapter.netCfgInstanceId = text("net_cfg_instance_id", GuidFromMac(adapter.mac));
-    adapter.serviceName = text("service_name", AlnumOf(adapter.model, true) + std::to_string(position + 1));
+    adapter.serviceName =
+        text("service_name", AlnumOf(adapter.model, true) + std::to_string(position + 1));
     if (adapter.serviceName.find('\\') != std::string::npos) {
         Fail(Member(place, "service_name"), "must not contain a backslash");
     }
@@ -449,7 +504,8 @@ AdapterDesc ParseAdapter(const json& object, const std::string& place, std::size
         Fail(Member(place, "driver_version"), "must be four numbers like 5.1.2600.0");
     }
     adapter.driverDate = text("driver_date", "2004-06-01");
-    if (!ValidDate(adapter.driverDate)) Fail(Member(place, "driver_date"), "must be YYYY-MM-DD");
+    if (!ValidDate(adapter.driverDate))
+        Fail(Member(place, "driver_date"), "must be YYYY-MM-DD");
     adapter.firmwareVersion = text("firmware_version", "1.0.0.1");
     adapter.regulatoryDomainJson = "16";
     if (const json* v = Find(object, "regulatory_domain")) {
@@ -457,18 +513,23 @@ AdapterDesc ParseAdapter(const json& object, const std::string& place, std::size
         if (v->is_number_integer()) {
             GetInteger(*v, rPlace, 0, 0xFFFFFFFFLL);
         } else if (v->is_array()) {
-            for (std::size_t i = 0; i < v->size(); ++i) GetInteger((*v)[i], Element(rPlace, i), 1, 196);
+            for (std::size_t i = 0; i < v->size(); ++i)
+                GetInteger((*v)[i], Element(rPlace, i), 1, 196);
         } else if (!v->is_string()) {
             Fail(rPlace, "must be a code, a region text or a channel list");
         }
         adapter.regulatoryDomainJson = v->dump();
     }
     if (const json* v = Find(object, "config_version")) {
-        adapter.configVersion = static_cast<DWORD>(GetInteger(*v, Member(place, "config_version"), 0, 0xFFFFFFFFLL));
+        adapter.configVersion =
+            static_cast<DWORD>(GetInteger(*v, Member(place, "config_version"), 0, 0xFFFFFFFFLL));
     }
-    if (const json* v = Find(object, "wpa")) adapter.wpa = GetBool(*v, Member(place, "wpa"));
-    if (const json* v = Find(object, "present")) adapter.present = GetBool(*v, Member(place, "present"));
-    if (const json* v = Find(object, "radio")) adapter.radio = GetBool(*v, Member(place, "radio"));
+    if (const json* v = Find(object, "wpa"))
+        adapter.wpa = GetBool(*v, Member(place, "wpa"));
+    if (const json* v = Find(object, "present"))
+        adapter.present = GetBool(*v, Member(place, "present"));
+    if (const json* v = Find(object, "radio"))
+        adapter.radio = GetBool(*v, Member(place, "radio"));
     if (const json* v = Find(object, "registry")) {
         ParseRegistryKey(*v, Member(place, "registry"), &adapter.registry);
     }
@@ -479,8 +540,10 @@ ServiceDesc ParseService(const std::string& name, const json& object, const std:
     CheckKeys(object, place, {"installed", "state", "stop_ms", "start_fails"});
     ServiceDesc service;
     service.name = name;
-    if (const json* v = Find(object, "installed")) service.installed = GetBool(*v, Member(place, "installed"));
-    if (const json* v = Find(object, "state")) service.running = GetChoice(*v, Member(place, "state"), kStates);
+    if (const json* v = Find(object, "installed"))
+        service.installed = GetBool(*v, Member(place, "installed"));
+    if (const json* v = Find(object, "state"))
+        service.running = GetChoice(*v, Member(place, "state"), kStates);
     if (const json* v = Find(object, "stop_ms")) {
         service.stopMs = static_cast<DWORD>(GetInteger(*v, Member(place, "stop_ms"), 0, 3600000));
     }
@@ -515,22 +578,26 @@ DWORD GetOid(const json& value, const std::string& place) {
 TimelineAction ParseAction(const json& object, const std::string& place, std::size_t adapterCount) {
     using Kind = TimelineAction::Kind;
     constexpr std::pair<std::string_view, Kind> kActions[] = {
-        {"unplug", Kind::kUnplug},       {"plug", Kind::kPlug},
+        {"unplug", Kind::kUnplug},          {"plug", Kind::kPlug},
         {"add_network", Kind::kAddNetwork}, {"remove_network", Kind::kRemoveNetwork},
-        {"set_rssi", Kind::kSetRssi},    {"fail_oid", Kind::kFailOid},
-        {"service", Kind::kService},     {"traffic", Kind::kTraffic}};
+        {"set_rssi", Kind::kSetRssi},       {"fail_oid", Kind::kFailOid},
+        {"service", Kind::kService},        {"traffic", Kind::kTraffic}};
     TimelineAction action;
     const json* value = nullptr;
     std::string key;
     for (const auto& [name, kind] : kActions) {
         if (const json* v = Find(object, std::string(name).c_str())) {
-            if (value != nullptr) Fail(Member(place, std::string(name)), "one action per entry");
+            if (value != nullptr)
+                Fail(Member(place, std::string(name)), "one action per entry");
             value = v;
             key = name;
             action.kind = kind;
         }
     }
-    if (value == nullptr) Fail(place, "no action (unplug, plug, add_network, remove_network, set_rssi, fail_oid, service, traffic)");
+    if (value == nullptr)
+        Fail(place,
+             "no action (unplug, plug, add_network, remove_network, set_rssi, fail_oid, service, "
+             "traffic)");
     const std::string vPlace = Member(place, key);
     switch (action.kind) {
         case Kind::kUnplug:
@@ -547,8 +614,10 @@ TimelineAction ParseAction(const json& object, const std::string& place, std::si
             CheckKeys(*value, vPlace, {"bssid", "rssi"});
             const json* bssid = Find(*value, "bssid");
             const json* rssi = Find(*value, "rssi");
-            if (bssid == nullptr) Fail(Member(vPlace, "bssid"), "required");
-            if (rssi == nullptr) Fail(Member(vPlace, "rssi"), "required");
+            if (bssid == nullptr)
+                Fail(Member(vPlace, "bssid"), "required");
+            if (rssi == nullptr)
+                Fail(Member(vPlace, "rssi"), "required");
             action.bssid = GetMac(*bssid, Member(vPlace, "bssid"), false);
             action.rssi = static_cast<int>(GetInteger(*rssi, Member(vPlace, "rssi"), -127, 0));
             break;
@@ -557,13 +626,16 @@ TimelineAction ParseAction(const json& object, const std::string& place, std::si
             CheckKeys(*value, vPlace, {"adapter", "oid", "count"});
             const json* adapter = Find(*value, "adapter");
             const json* oid = Find(*value, "oid");
-            if (adapter == nullptr) Fail(Member(vPlace, "adapter"), "required");
-            if (oid == nullptr) Fail(Member(vPlace, "oid"), "required");
+            if (adapter == nullptr)
+                Fail(Member(vPlace, "adapter"), "required");
+            if (oid == nullptr)
+                Fail(Member(vPlace, "oid"), "required");
             action.adapter = GetAdapterIndex(*adapter, Member(vPlace, "adapter"), adapterCount);
             action.oid = GetOid(*oid, Member(vPlace, "oid"));
             action.count = 1;
             if (const json* count = Find(*value, "count")) {
-                action.count = static_cast<DWORD>(GetInteger(*count, Member(vPlace, "count"), 0, 1000000000));
+                action.count =
+                    static_cast<DWORD>(GetInteger(*count, Member(vPlace, "count"), 0, 1000000000));
             }
             break;
         }
@@ -571,24 +643,30 @@ TimelineAction ParseAction(const json& object, const std::string& place, std::si
             CheckKeys(*value, vPlace, {"name", "state"});
             const json* name = Find(*value, "name");
             const json* state = Find(*value, "state");
-            if (name == nullptr) Fail(Member(vPlace, "name"), "required");
-            if (state == nullptr) Fail(Member(vPlace, "state"), "required");
+            if (name == nullptr)
+                Fail(Member(vPlace, "name"), "required");
+            if (state == nullptr)
+                Fail(Member(vPlace, "state"), "required");
             action.service = GetString(*name, Member(vPlace, "name"));
-            if (action.service.empty()) Fail(Member(vPlace, "name"), "must not be empty");
+            if (action.service.empty())
+                Fail(Member(vPlace, "name"), "must not be empty");
             action.running = GetChoice(*state, Member(vPlace, "state"), kStates);
             break;
         }
         case Kind::kTraffic: {
             CheckKeys(*value, vPlace, {"adapter", "tx_bps", "rx_bps"});
             const json* adapter = Find(*value, "adapter");
-            if (adapter == nullptr) Fail(Member(vPlace, "adapter"), "required");
+            if (adapter == nullptr)
+                Fail(Member(vPlace, "adapter"), "required");
             action.adapter = GetAdapterIndex(*adapter, Member(vPlace, "adapter"), adapterCount);
             constexpr std::int64_t kMaxBps = 10'000'000'000LL;
             if (const json* v = Find(*value, "tx_bps")) {
-                action.txBps = static_cast<std::uint64_t>(GetInteger(*v, Member(vPlace, "tx_bps"), 0, kMaxBps));
+                action.txBps = static_cast<std::uint64_t>(
+                    GetInteger(*v, Member(vPlace, "tx_bps"), 0, kMaxBps));
             }
             if (const json* v = Find(*value, "rx_bps")) {
-                action.rxBps = static_cast<std::uint64_t>(GetInteger(*v, Member(vPlace, "rx_bps"), 0, kMaxBps));
+                action.rxBps = static_cast<std::uint64_t>(
+                    GetInteger(*v, Member(vPlace, "rx_bps"), 0, kMaxBps));
             }
             break;
         }
@@ -599,21 +677,24 @@ TimelineAction ParseAction(const json& object, const std::string& place, std::si
 void CheckUnique(const std::vector<AdapterDesc>& adapters, std::size_t index) {
     const AdapterDesc& a = adapters[index];
     auto same = [](const std::string& x, const std::string& y) {
-        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](unsigned char p, unsigned char q) {
-            return std::tolower(p) == std::tolower(q);
-        });
+        return std::equal(
+            x.begin(), x.end(), y.begin(), y.end(),
+            [](unsigned char p, unsigned char q) { return std::tolower(p) == std::tolower(q); });
     };
     for (std::size_t j = 0; j < index; ++j) {
         const AdapterDesc& b = adapters[j];
         const std::string place = Element("adapters", index);
-        if (a.instance == b.instance) Fail(Member(place, "instance"), "same as adapters[" + std::to_string(j) + "]");
+        if (a.instance == b.instance)
+            Fail(Member(place, "instance"), "same as adapters[" + std::to_string(j) + "]");
         if (same(a.netCfgInstanceId, b.netCfgInstanceId)) {
-            Fail(Member(place, "net_cfg_instance_id"), "same as adapters[" + std::to_string(j) + "]");
+            Fail(Member(place, "net_cfg_instance_id"),
+                 "same as adapters[" + std::to_string(j) + "]");
         }
         if (same(a.serviceName, b.serviceName)) {
             Fail(Member(place, "service_name"), "same as adapters[" + std::to_string(j) + "]");
         }
-        if (a.mac == b.mac) Fail(Member(place, "mac"), "same as adapters[" + std::to_string(j) + "]");
+        if (a.mac == b.mac)
+            Fail(Member(place, "mac"), "same as adapters[" + std::to_string(j) + "]");
     }
 }
 
@@ -621,59 +702,72 @@ void ParseDescription(const json& root, MachineDescription* out) {
     CheckKeys(root, "", {"os", "adapters", "networks", "services", "registry", "timeline"});
     MachineDescription desc;
     if (const json* v = Find(root, "os")) {
-        constexpr std::pair<std::string_view, int> kOs[] = {
-            {"95", 0}, {"98", 1}, {"me", 2}, {"nt4", 3}, {"2000", 4}, {"xp", 5}};
+        constexpr std::pair<std::string_view, int> kOs[] = {{"95", 0},  {"98", 1},   {"me", 2},
+                                                            {"nt4", 3}, {"2000", 4}, {"xp", 5}};
         GetChoice(*v, "os", kOs);
         desc.os = v->get<std::string>();
     }
     desc.version = *PlatformVersionFromName(desc.os);
 
     if (const json* v = Find(root, "adapters")) {
-        if (!v->is_array()) Fail("adapters", "must be a list");
+        if (!v->is_array())
+            Fail("adapters", "must be a list");
         for (std::size_t i = 0; i < v->size(); ++i) {
             desc.adapters.push_back(ParseAdapter((*v)[i], Element("adapters", i), i));
             CheckUnique(desc.adapters, i);
         }
     }
     if (const json* v = Find(root, "networks")) {
-        if (!v->is_array()) Fail("networks", "must be a list");
+        if (!v->is_array())
+            Fail("networks", "must be a list");
         for (std::size_t i = 0; i < v->size(); ++i) {
             desc.networks.push_back(ParseNetwork((*v)[i], Element("networks", i)));
             for (std::size_t j = 0; j < i; ++j) {
                 if (desc.networks[j].bssid == desc.networks[i].bssid) {
-                    Fail(Member(Element("networks", i), "bssid"), "same as networks[" + std::to_string(j) + "]");
+                    Fail(Member(Element("networks", i), "bssid"),
+                         "same as networks[" + std::to_string(j) + "]");
                 }
             }
         }
     }
     std::set<std::string> described;
     if (const json* v = Find(root, "services")) {
-        if (!v->is_object()) Fail("services", "must be an object");
+        if (!v->is_object())
+            Fail("services", "must be an object");
         for (const auto& item : v->items()) {
             const std::string place = Member("services", item.key());
-            if (item.key().empty()) Fail(place, "empty name");
+            if (item.key().empty())
+                Fail(place, "empty name");
             std::string upper = item.key();
-            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-            if (!described.insert(upper).second) Fail(place, "service described twice");
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
+            if (!described.insert(upper).second)
+                Fail(place, "service described twice");
             desc.services.push_back(ParseService(item.key(), item.value(), place));
         }
     }
-    if (desc.os == "xp" && described.count("WZCSVC") == 0) desc.services.push_back({"WZCSVC"});
-    if (described.count("MDC8021X") == 0) desc.services.push_back({"MDC8021X"});
+    if (desc.os == "xp" && described.count("WZCSVC") == 0)
+        desc.services.push_back({"WZCSVC"});
+    if (described.count("MDC8021X") == 0)
+        desc.services.push_back({"MDC8021X"});
 
     if (const json* v = Find(root, "registry")) {
         CheckKeys(*v, "registry", {"HKLM", "HKCU"});
-        if (const json* hklm = Find(*v, "HKLM")) ParseRegistryKey(*hklm, "registry.HKLM", &desc.hklm);
-        if (const json* hkcu = Find(*v, "HKCU")) ParseRegistryKey(*hkcu, "registry.HKCU", &desc.hkcu);
+        if (const json* hklm = Find(*v, "HKLM"))
+            ParseRegistryKey(*hklm, "registry.HKLM", &desc.hklm);
+        if (const json* hkcu = Find(*v, "HKCU"))
+            ParseRegistryKey(*hkcu, "registry.HKCU", &desc.hkcu);
         for (const RegistryKeyDesc* root : {&desc.hklm, &desc.hkcu}) {
             if (!root->values.empty()) {
-                Fail(std::string("registry.") + (root == &desc.hklm ? "HKLM." : "HKCU.") + root->values[0].name,
+                Fail(std::string("registry.") + (root == &desc.hklm ? "HKLM." : "HKCU.") +
+                         root->values[0].name,
                      "values belong in a key, not in the root");
             }
         }
     }
     if (const json* v = Find(root, "timeline")) {
-        if (!v->is_array()) Fail("timeline", "must be a list");
+        if (!v->is_array())
+            Fail("timeline", "must be a list");
         for (std::size_t i = 0; i < v->size(); ++i) {
             const std::string place = Element("timeline", i);
             const json& entry = (*v)[i];
@@ -681,14 +775,17 @@ void ParseDescription(const json& root, MachineDescription* out) {
                       {"at_ms", "unplug", "plug", "add_network", "remove_network", "set_rssi",
                        "fail_oid", "service", "traffic"});
             const json* at = Find(entry, "at_ms");
-            if (at == nullptr) Fail(Member(place, "at_ms"), "required");
+            if (at == nullptr)
+                Fail(Member(place, "at_ms"), "required");
             TimelineEntry timed;
-            timed.atMs = static_cast<std::uint64_t>(GetInteger(*at, Member(place, "at_ms"), 0, 1LL << 40));
+            timed.atMs =
+                static_cast<std::uint64_t>(GetInteger(*at, Member(place, "at_ms"), 0, 1LL << 40));
             timed.action = ParseAction(entry, place, desc.adapters.size());
             desc.timeline.push_back(std::move(timed));
         }
-        std::stable_sort(desc.timeline.begin(), desc.timeline.end(),
-                         [](const TimelineEntry& a, const TimelineEntry& b) { return a.atMs < b.atMs; });
+        std::stable_sort(
+            desc.timeline.begin(), desc.timeline.end(),
+            [](const TimelineEntry& a, const TimelineEntry& b) { return a.atMs < b.atMs; });
     }
     *out = std::move(desc);
 }
@@ -712,8 +809,10 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
         return true;
     } catch (const json::parse_error& e) {
         std::string what = e.what();
-        if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-        *error = LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" + what + ")";
+        if (auto pos = what.find("syntax error"); pos != std::string::npos)
+            what = what.substr(pos);
+        *error =
+            LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" + what + ")";
         return false;
     }
 }
@@ -722,7 +821,8 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
 
 bool ParseMachineDescription(std::string_view text, MachineDescription* out, std::string* error) {
     json root;
-    if (!ParseJson(text, &root, error)) return false;
+    if (!ParseJson(text, &root, error))
+        return false;
     if (!root.is_object()) {
         *error = "the description must be a JSON object";
         return false;
@@ -754,7 +854,8 @@ bool LoadMachineDescription(const std::string& path, MachineDescription* out, st
 bool ParseTimelineAction(std::string_view text, std::size_t adapterCount, TimelineAction* out,
                          std::string* error) {
     json root;
-    if (!ParseJson(text, &root, error)) return false;
+    if (!ParseJson(text, &root, error))
+        return false;
     try {
         CheckKeys(root, "action",
                   {"unplug", "plug", "add_network", "remove_network", "set_rssi", "fail_oid",
@@ -768,13 +869,16 @@ bool ParseTimelineAction(std::string_view text, std::size_t adapterCount, Timeli
 }
 
 bool ParseMacAddress(std::string_view text, MacAddress* out) {
-    if (text.size() != 17) return false;
+    if (text.size() != 17)
+        return false;
     MacAddress mac{};
     for (std::size_t i = 0; i < 6; ++i) {
         const int high = HexDigit(text[i * 3]);
         const int low = HexDigit(text[i * 3 + 1]);
-        if (high < 0 || low < 0) return false;
-        if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-') return false;
+        if (high < 0 || low < 0)
+            return false;
+        if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-')
+            return false;
         mac[i] = static_cast<BYTE>(high * 16 + low);
     }
     *out = mac;
@@ -790,18 +894,24 @@ std::string FormatMacAddress(const MacAddress& mac) {
 
 DWORD ChannelToFrequencyKhz(int channel, Band band) {
     if (band == Band::kA) {
-        if (channel >= 1 && channel <= 196) return static_cast<DWORD>(5000 + 5 * channel) * 1000;
+        if (channel >= 1 && channel <= 196)
+            return static_cast<DWORD>(5000 + 5 * channel) * 1000;
         return 0;
     }
-    if (channel >= 1 && channel <= 13) return static_cast<DWORD>(2407 + 5 * channel) * 1000;
-    if (channel == 14) return 2484000;
+    if (channel >= 1 && channel <= 13)
+        return static_cast<DWORD>(2407 + 5 * channel) * 1000;
+    if (channel == 14)
+        return 2484000;
     return 0;
 }
 
 int FrequencyKhzToChannel(DWORD kHz) {
     const DWORD mhz = kHz / 1000;
-    if (mhz == 2484) return 14;
-    if (mhz >= 2412 && mhz <= 2472 && (mhz - 2407) % 5 == 0) return static_cast<int>((mhz - 2407) / 5);
-    if (mhz >= 5005 && mhz <= 5980 && mhz % 5 == 0) return static_cast<int>((mhz - 5000) / 5);
+    if (mhz == 2484)
+        return 14;
+    if (mhz >= 2412 && mhz <= 2472 && (mhz - 2407) % 5 == 0)
+        return static_cast<int>((mhz - 2407) / 5);
+    if (mhz >= 5005 && mhz <= 5980 && mhz % 5 == 0)
+        return static_cast<int>((mhz - 5000) / 5);
     return 0;
 }

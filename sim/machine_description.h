@@ -18,7 +18,7 @@ using MacAddress = std::array<BYTE, 6>;
 
 struct RegistryValueDesc {
     std::string name;
-    DWORD type = 0;  // REG_SZ, REG_DWORD, REG_BINARY, REG_MULTI_SZ, REG_EXPAND_SZ
+    DWORD type = 0;          // REG_SZ, REG_DWORD, REG_BINARY, REG_MULTI_SZ, REG_EXPAND_SZ
     std::vector<BYTE> data;  // exactly as stored (strings with their terminating zero)
 };
 
@@ -90,7 +90,16 @@ struct ServiceDesc {
 };
 
 struct TimelineAction {
-    enum class Kind { kUnplug, kPlug, kAddNetwork, kRemoveNetwork, kSetRssi, kFailOid, kService, kTraffic };
+    enum class Kind {
+        kUnplug,
+        kPlug,
+        kAddNetwork,
+        kRemoveNetwork,
+        kSetRssi,
+        kFailOid,
+        kService,
+        kTraffic
+    };
     Kind kind = Kind::kUnplug;
     int adapter = 0;
     NetworkDesc network;  // add_network

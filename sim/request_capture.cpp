@@ -21,10 +21,12 @@ std::string Hex(const BYTE* data, DWORD size) {
 
 bool RequestCapture::Open(const std::string& path, std::string* error) {
     std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.close();
+    if (file_.is_open())
+        file_.close();
     file_.open(path, std::ios::out | std::ios::trunc);
     if (!file_) {
-        if (error != nullptr) *error = path + ": cannot be written";
+        if (error != nullptr)
+            *error = path + ": cannot be written";
         return false;
     }
     return true;
@@ -32,14 +34,16 @@ bool RequestCapture::Open(const std::string& path, std::string* error) {
 
 void RequestCapture::Close() {
     std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.close();
+    if (file_.is_open())
+        file_.close();
 }
 
 void RequestCapture::Record(std::uint64_t timeMs, const std::string& device, bool query, DWORD oid,
                             DWORD length, const BYTE* in, DWORD inSize, const BYTE* out,
                             DWORD outSize, const NdisRequestResult& result) {
     std::lock_guard lock(mutex_);
-    if (!file_.is_open()) return;
+    if (!file_.is_open())
+        return;
     char oidText[16];
     std::snprintf(oidText, sizeof oidText, "0x%08X", oid);
     nlohmann::ordered_json line;

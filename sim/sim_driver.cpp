@@ -45,7 +45,8 @@ DWORD NetworkTypeOf(Band band) {
 DWORD LinkSpeedOf(Band band) {
     const std::vector<BYTE> rates = RatesOf(band);
     BYTE best = 0;
-    for (BYTE rate : rates) best = std::max<BYTE>(best, rate & 0x7F);
+    for (BYTE rate : rates)
+        best = std::max<BYTE>(best, rate & 0x7F);
     return static_cast<DWORD>(best) * 5000;
 }
 
@@ -86,11 +87,11 @@ SimDriver::SimDriver(AdapterDesc desc, std::string deviceName, std::string regis
 namespace {
 // Makes the environment visible to the emulator for the length of one call.
 class EnvScope {
-public:
+  public:
     EnvScope(const SimEnvironment*& slot, const SimEnvironment& env) : slot_(slot) { slot_ = &env; }
     ~EnvScope() { slot_ = nullptr; }
 
-private:
+  private:
     const SimEnvironment*& slot_;
 };
 }  // namespace
@@ -105,7 +106,8 @@ void SimDriver::Load(const SimEnvironment& env) {
     rxBitMs_ = 0;
     scanDueMs_.reset();
     countersAtMs_ = env.nowMs;
-    if (emulator_) emulator_->LoadParameters(*this);
+    if (emulator_)
+        emulator_->LoadParameters(*this);
     CompleteScan(env);  // drivers scan once when they load
     UpdateAssociation(env);
 }
@@ -118,7 +120,8 @@ void SimDriver::Unplug() {
 }
 
 void SimDriver::Plug(const SimEnvironment& env) {
-    if (present_) return;
+    if (present_)
+        return;
     Load(env);
 }
 
@@ -141,10 +144,12 @@ void SimDriver::SetTraffic(std::uint64_t txBps, std::uint64_t rxBps) {
 }
 
 void SimDriver::AdvanceCounters(std::uint64_t nowMs) {
-    if (nowMs <= countersAtMs_) return;
+    if (nowMs <= countersAtMs_)
+        return;
     const std::uint64_t elapsed = nowMs - countersAtMs_;
     countersAtMs_ = nowMs;
-    if (!present_ || !state_.associated) return;
+    if (!present_ || !state_.associated)
+        return;
     constexpr std::uint64_t kFrameBitMs = kFrameBits * 1000;
     txBitMs_ += txBps_ * elapsed;
     rxBitMs_ += rxBps_ * elapsed;
@@ -157,20 +162,24 @@ void SimDriver::AdvanceCounters(std::uint64_t nowMs) {
 void SimDriver::CompleteScan(const SimEnvironment& env) {
     scanDueMs_.reset();
     state_.scanResults.clear();
-    if (!present_ || !state_.radioOn) return;
+    if (!present_ || !state_.radioOn)
+        return;
     state_.scanResults = env.networks;
 }
 
 bool SimDriver::CanJoin(const NetworkDesc& net) const {
     const DriverState& s = state_;
     if (IsAnySsid(s.desiredSsid)) {
-        if (net.hidden) return false;  // a hidden network answers directed probes only
+        if (net.hidden)
+            return false;  // a hidden network answers directed probes only
     } else if (net.ssid != s.desiredSsid) {
         return false;
     }
     const bool adhoc = net.mode == NetworkMode::kAdhoc;
-    if (s.infrastructureMode == kIBSS && !adhoc) return false;
-    if (s.infrastructureMode == kInfrastructure && adhoc) return false;
+    if (s.infrastructureMode == kIBSS && !adhoc)
+        return false;
+    if (s.infrastructureMode == kInfrastructure && adhoc)
+        return false;
     const bool cipherFits = (s.encryption == kEncryption2Enabled && net.tkip) ||
                             (s.encryption == kEncryption3Enabled && net.ccmp);
     switch (net.security) {
@@ -178,12 +187,16 @@ bool SimDriver::CanJoin(const NetworkDesc& net) const {
             return s.encryption == kEncryptionDisabled &&
                    (s.authMode == kAuthOpen || s.authMode == kAuthAutoSwitch);
         case Security::kWep: {
-            if (s.encryption != kEncryption1Enabled) return false;
+            if (s.encryption != kEncryption1Enabled)
+                return false;
             const auto& key = s.wepKeys[s.transmitKey];
             const bool sameKey = !key.empty() && key == net.wepKeys[s.transmitKey];
-            if (s.authMode == kAuthShared) return sameKey;
-            if (s.authMode == kAuthOpen) return !net.wepShared;
-            if (s.authMode == kAuthAutoSwitch) return sameKey || !net.wepShared;
+            if (s.authMode == kAuthShared)
+                return sameKey;
+            if (s.authMode == kAuthOpen)
+                return !net.wepShared;
+            if (s.authMode == kAuthAutoSwitch)
+                return sameKey || !net.wepShared;
             return false;
         }
         case Security::kWpaPsk:
@@ -211,10 +224,12 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
         }
         s.associated = false;
     }
-    if (s.associated) return;  // in its own cell
+    if (s.associated)
+        return;  // in its own cell
     const NetworkDesc* best = nullptr;
     for (const NetworkDesc& net : env.networks) {
-        if (CanJoin(net) && (best == nullptr || net.rssi > best->rssi)) best = &net;
+        if (CanJoin(net) && (best == nullptr || net.rssi > best->rssi))
+            best = &net;
     }
     if (best != nullptr) {
         s.associated = true;
@@ -222,13 +237,18 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
         s.bss = *best;
         return;
     }
-    if (s.infrastructureMode != kIBSS || IsAnySsid(s.desiredSsid)) return;
+    if (s.infrastructureMode != kIBSS || IsAnySsid(s.desiredSsid))
+        return;
     // No cell to join: start one on the configured channel.
     NetworkDesc cell;
     cell.ssid = s.desiredSsid;
     const MacAddress& mac = desc_.mac;
-    cell.bssid = {static_cast<BYTE>((mac[0] | 0x02) & 0xFE), static_cast<BYTE>(mac[1] ^ 0x5A),
-                  mac[2], mac[3], mac[4], mac[5]};
+    cell.bssid = {static_cast<BYTE>((mac[0] | 0x02) & 0xFE),
+                  static_cast<BYTE>(mac[1] ^ 0x5A),
+                  mac[2],
+                  mac[3],
+                  mac[4],
+                  mac[5]};
     cell.mode = NetworkMode::kAdhoc;
     cell.channel = FrequencyKhzToChannel(s.dsConfigKhz);
     if (cell.channel == 0) {
@@ -255,19 +275,23 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
 void SimDriver::ConfigurationChanged() {
     state_.associated = false;
     state_.ownCell = false;
-    if (env_ != nullptr) UpdateAssociation(*env_);
+    if (env_ != nullptr)
+        UpdateAssociation(*env_);
 }
 
-NdisRequestResult SimDriver::Request(const SimEnvironment& env, bool query, DWORD oid,
-                                     BYTE* buffer, DWORD length) {
+NdisRequestResult SimDriver::Request(const SimEnvironment& env, bool query, DWORD oid, BYTE* buffer,
+                                     DWORD length) {
     EnvScope scope(env_, env);
-    if (!present_) return Status(NDIS_STATUS_ADAPTER_REMOVED);
+    if (!present_)
+        return Status(NDIS_STATUS_ADAPTER_REMOVED);
     if (auto it = failures_.find(oid); it != failures_.end()) {
-        if (--it->second == 0) failures_.erase(it);
+        if (--it->second == 0)
+            failures_.erase(it);
         return Status(NDIS_STATUS_FAILURE);
     }
     if (emulator_) {
-        if (auto answer = emulator_->Request(*this, query, oid, buffer, length)) return *answer;
+        if (auto answer = emulator_->Request(*this, query, oid, buffer, length))
+            return *answer;
     }
     return StandardRequest(query, oid, buffer, length);
 }
@@ -286,8 +310,10 @@ NdisRequestResult SimDriver::Status(DWORD status, DWORD written, DWORD needed) {
 
 NdisRequestResult SimDriver::Answer(BYTE* buffer, DWORD length, const std::vector<BYTE>& data) {
     const auto size = static_cast<DWORD>(data.size());
-    if (buffer == nullptr || length < size) return Status(NDIS_STATUS_BUFFER_TOO_SHORT, 0, size);
-    if (size != 0) std::memcpy(buffer, data.data(), size);
+    if (buffer == nullptr || length < size)
+        return Status(NDIS_STATUS_BUFFER_TOO_SHORT, 0, size);
+    if (size != 0)
+        std::memcpy(buffer, data.data(), size);
     return Status(NDIS_STATUS_SUCCESS, size, 0);
 }
 
@@ -324,7 +350,8 @@ NdisRequestResult SimDriver::QueryStandard(DWORD oid, BYTE* buffer, DWORD length
             out.Bytes(desc_.mac.data(), desc_.mac.size());
             return Answer(buffer, length, out.bytes());
         case OID_802_11_BSSID:
-            if (!s.associated) return Status(NDIS_STATUS_ADAPTER_NOT_READY);
+            if (!s.associated)
+                return Status(NDIS_STATUS_ADAPTER_NOT_READY);
             out.Bytes(s.bss.bssid.data(), s.bss.bssid.size());
             return Answer(buffer, length, out.bytes());
         case OID_802_11_SSID:
@@ -335,7 +362,8 @@ NdisRequestResult SimDriver::QueryStandard(DWORD oid, BYTE* buffer, DWORD length
         case OID_802_11_NETWORK_TYPE_IN_USE:
             return AnswerU32(buffer, length, NetworkTypeOf(s.associated ? s.bss.band : Band::kG));
         case OID_802_11_RSSI:
-            if (!s.associated) return Status(NDIS_STATUS_ADAPTER_NOT_READY);
+            if (!s.associated)
+                return Status(NDIS_STATUS_ADAPTER_NOT_READY);
             return AnswerU32(buffer, length, static_cast<DWORD>(s.bss.rssi));
         case OID_802_11_FRAGMENTATION_THRESHOLD:
             return AnswerU32(buffer, length, s.fragmentationThreshold);
@@ -348,7 +376,8 @@ NdisRequestResult SimDriver::QueryStandard(DWORD oid, BYTE* buffer, DWORD length
         }
         case OID_802_11_CONFIGURATION:
             if (s.associated) {
-                WriteConfiguration(out, s.beaconPeriod, s.bss.mode == NetworkMode::kAdhoc ? s.atimWindow : 0,
+                WriteConfiguration(out, s.beaconPeriod,
+                                   s.bss.mode == NetworkMode::kAdhoc ? s.atimWindow : 0,
                                    s.bss.frequencyKhz);
             } else {
                 WriteConfiguration(out, s.beaconPeriod, s.atimWindow, s.dsConfigKhz);
@@ -360,14 +389,16 @@ NdisRequestResult SimDriver::QueryStandard(DWORD oid, BYTE* buffer, DWORD length
             return AnswerU32(buffer, length, s.authMode);
         case OID_802_11_WEP_STATUS:
             if (s.encryption == kEncryption1Enabled &&
-                std::all_of(s.wepKeys.begin(), s.wepKeys.end(), [](const auto& k) { return k.empty(); })) {
+                std::all_of(s.wepKeys.begin(), s.wepKeys.end(),
+                            [](const auto& k) { return k.empty(); })) {
                 return AnswerU32(buffer, length, kEncryption1KeyAbsent);
             }
             return AnswerU32(buffer, length, s.encryption);
         case OID_802_11_BSSID_LIST:
             return Answer(buffer, length, BuildBssidList(s.scanResults, desc_.wpa));
         case OID_802_11_ASSOCIATION_INFORMATION:
-            if (!desc_.wpa) return Status(NDIS_STATUS_INVALID_OID);
+            if (!desc_.wpa)
+                return Status(NDIS_STATUS_INVALID_OID);
             return Answer(buffer, length, AssociationInformation());
         default:
             return Status(NDIS_STATUS_INVALID_OID);
@@ -378,7 +409,8 @@ NdisRequestResult SimDriver::SetStandard(DWORD oid, const BYTE* buffer, DWORD le
     DriverState& s = state_;
     auto needU32 = [&](DWORD* value) {
         auto read = ReadU32(buffer, length, 0);
-        if (!read) return false;
+        if (!read)
+            return false;
         *value = *read;
         return true;
     };
@@ -387,28 +419,35 @@ NdisRequestResult SimDriver::SetStandard(DWORD oid, const BYTE* buffer, DWORD le
     DWORD value = 0;
     switch (oid) {
         case OID_802_11_SSID: {
-            if (buffer == nullptr || length < kSsidRecordSize) return tooShort(kSsidRecordSize);
+            if (buffer == nullptr || length < kSsidRecordSize)
+                return tooShort(kSsidRecordSize);
             const DWORD ssidLength = *ReadU32(buffer, length, 0);
-            if (ssidLength > 32) return Status(NDIS_STATUS_INVALID_DATA);
+            if (ssidLength > 32)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.desiredSsid.assign(buffer + 4, buffer + 4 + ssidLength);
             s.configured = true;
             ConfigurationChanged();
             return done(kSsidRecordSize);
         }
         case OID_802_11_INFRASTRUCTURE_MODE:
-            if (!needU32(&value)) return tooShort(4);
-            if (value > kAutoUnknown) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value > kAutoUnknown)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.infrastructureMode = value;
             ConfigurationChanged();
             return done(4);
         case OID_802_11_AUTHENTICATION_MODE:
-            if (!needU32(&value)) return tooShort(4);
-            if (value > kAuthMax) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value > kAuthMax)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.authMode = value;
             ConfigurationChanged();
             return done(4);
         case OID_802_11_WEP_STATUS:
-            if (!needU32(&value)) return tooShort(4);
+            if (!needU32(&value))
+                return tooShort(4);
             if (value != kEncryption1Enabled && value != kEncryptionDisabled &&
                 value != kEncryption2Enabled && value != kEncryption3Enabled) {
                 return Status(NDIS_STATUS_INVALID_DATA);
@@ -417,25 +456,32 @@ NdisRequestResult SimDriver::SetStandard(DWORD oid, const BYTE* buffer, DWORD le
             ConfigurationChanged();
             return done(4);
         case OID_802_11_ADD_WEP: {
-            if (buffer == nullptr || length < kWepHeaderSize) return tooShort(kWepHeaderSize);
+            if (buffer == nullptr || length < kWepHeaderSize)
+                return tooShort(kWepHeaderSize);
             const DWORD recordLength = *ReadU32(buffer, length, 0);
             const DWORD keyIndex = *ReadU32(buffer, length, 4);
             const DWORD keyLength = *ReadU32(buffer, length, 8);
             if (keyLength != 5 && keyLength != 13 && keyLength != 16) {
                 return Status(NDIS_STATUS_INVALID_DATA);
             }
-            if (length < kWepHeaderSize + keyLength) return tooShort(kWepHeaderSize + keyLength);
-            if (recordLength < kWepHeaderSize + keyLength) return Status(NDIS_STATUS_INVALID_DATA);
+            if (length < kWepHeaderSize + keyLength)
+                return tooShort(kWepHeaderSize + keyLength);
+            if (recordLength < kWepHeaderSize + keyLength)
+                return Status(NDIS_STATUS_INVALID_DATA);
             const DWORD index = keyIndex & ~kTransmitKeyBit;
-            if (index > 3) return Status(NDIS_STATUS_INVALID_DATA);
+            if (index > 3)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.wepKeys[index].assign(buffer + kWepHeaderSize, buffer + kWepHeaderSize + keyLength);
-            if ((keyIndex & kTransmitKeyBit) != 0) s.transmitKey = static_cast<int>(index);
+            if ((keyIndex & kTransmitKeyBit) != 0)
+                s.transmitKey = static_cast<int>(index);
             ConfigurationChanged();
             return done(kWepHeaderSize + keyLength);
         }
         case OID_802_11_REMOVE_WEP:
-            if (!needU32(&value)) return tooShort(4);
-            if (value > 3) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value > 3)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.wepKeys[value].clear();
             ConfigurationChanged();
             return done(4);
@@ -445,37 +491,50 @@ NdisRequestResult SimDriver::SetStandard(DWORD oid, const BYTE* buffer, DWORD le
             s.associated = false;
             return done(length);
         case OID_802_11_RELOAD_DEFAULTS:
-            if (!needU32(&value)) return tooShort(4);
-            if (value != 0) return Status(NDIS_STATUS_INVALID_DATA);
-            for (auto& key : s.wepKeys) key.clear();
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value != 0)
+                return Status(NDIS_STATUS_INVALID_DATA);
+            for (auto& key : s.wepKeys)
+                key.clear();
             ConfigurationChanged();
             return done(4);
         case OID_802_11_BSSID_LIST_SCAN:
-            if (!scanDueMs_ && env_ != nullptr) scanDueMs_ = env_->nowMs + kScanMs;
+            if (!scanDueMs_ && env_ != nullptr)
+                scanDueMs_ = env_->nowMs + kScanMs;
             return done(length);
         case OID_802_11_FRAGMENTATION_THRESHOLD:
-            if (!needU32(&value)) return tooShort(4);
-            if (value < 256 || value > 2346) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value < 256 || value > 2346)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.fragmentationThreshold = value;
             return done(4);
         case OID_802_11_RTS_THRESHOLD:
-            if (!needU32(&value)) return tooShort(4);
-            if (value > 2347) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value > 2347)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.rtsThreshold = value;
             return done(4);
         case OID_802_11_POWER_MODE:
-            if (!needU32(&value)) return tooShort(4);
-            if (value > 2) return Status(NDIS_STATUS_INVALID_DATA);
+            if (!needU32(&value))
+                return tooShort(4);
+            if (value > 2)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.powerMode = value;
             return done(4);
         case OID_802_11_CONFIGURATION: {
-            if (buffer == nullptr || length < kConfigurationSize) return tooShort(kConfigurationSize);
+            if (buffer == nullptr || length < kConfigurationSize)
+                return tooShort(kConfigurationSize);
             const DWORD frequency = *ReadU32(buffer, length, 12);
-            if (FrequencyKhzToChannel(frequency) == 0) return Status(NDIS_STATUS_INVALID_DATA);
+            if (FrequencyKhzToChannel(frequency) == 0)
+                return Status(NDIS_STATUS_INVALID_DATA);
             s.beaconPeriod = *ReadU32(buffer, length, 4);
             s.atimWindow = *ReadU32(buffer, length, 8);
             s.dsConfigKhz = frequency;
-            if (s.ownCell) ConfigurationChanged();
+            if (s.ownCell)
+                ConfigurationChanged();
             return done(kConfigurationSize);
         }
         default:
@@ -532,8 +591,10 @@ std::vector<BYTE> SimDriver::BuildIEs(const NetworkDesc& net) {
             WriteWpaSuite(element, 0);
         } else {
             element.U16(static_cast<WORD>((net.tkip ? 1 : 0) + (net.ccmp ? 1 : 0)));
-            if (net.tkip) WriteWpaSuite(element, 2);
-            if (net.ccmp) WriteWpaSuite(element, 4);
+            if (net.tkip)
+                WriteWpaSuite(element, 2);
+            if (net.ccmp)
+                WriteWpaSuite(element, 4);
             element.U16(1);
             WriteWpaSuite(element, net.security == Security::kWpaEap ? 1 : 2);
         }
@@ -544,7 +605,8 @@ std::vector<BYTE> SimDriver::BuildIEs(const NetworkDesc& net) {
     return out.Take();
 }
 
-std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& networks, bool extended) {
+std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& networks,
+                                            bool extended) {
     ByteWriter out;
     out.U32(static_cast<DWORD>(networks.size()));
     for (const NetworkDesc& net : networks) {
@@ -570,7 +632,8 @@ std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& netw
                 fixed.Zeros(8);  // timestamp
                 fixed.U16(100);  // beacon interval
                 WORD capability = net.mode == NetworkMode::kAdhoc ? 0x0002 : 0x0001;
-                if (net.security != Security::kOpen) capability |= 0x0010;
+                if (net.security != Security::kOpen)
+                    capability |= 0x0010;
                 fixed.U16(capability);
                 fixed.Bytes(BuildIEs(net));
                 ies = fixed.Take();
@@ -578,7 +641,8 @@ std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& netw
             out.U32(static_cast<DWORD>(ies.size()));
             out.Bytes(ies);
             out.Align(4);
-            while (out.size() - start < kBssidExFixedSize + 4) out.U8(0);
+            while (out.size() - start < kBssidExFixedSize + 4)
+                out.U8(0);
         }
         out.PutU32At(start, static_cast<DWORD>(out.size() - start));
     }
@@ -594,10 +658,11 @@ std::vector<BYTE> SimDriver::AssociationInformation() const {
         requestIEs = BuildIEs(asSent);
     }
     ByteWriter out;
-    out.U32(0);  // length, filled below
+    out.U32(0);                          // length, filled below
     out.U16(s.associated ? 0x0007 : 0);  // capabilities, listen interval, current AP present
     WORD capability = s.associated && s.bss.mode == NetworkMode::kAdhoc ? 0x0002 : 0x0001;
-    if (s.associated && s.bss.security != Security::kOpen) capability |= 0x0010;
+    if (s.associated && s.bss.security != Security::kOpen)
+        capability |= 0x0010;
     out.U16(s.associated ? capability : 0);
     out.U16(s.associated ? 10 : 0);  // listen interval
     if (s.associated) {
@@ -609,9 +674,9 @@ std::vector<BYTE> SimDriver::AssociationInformation() const {
     out.U32(kAssociationInfoSize);
     out.U16(s.associated ? 0x0007 : 0);  // capabilities, status code, association id present
     out.U16(s.associated ? capability : 0);
-    out.U16(0);                           // status: success
-    out.U16(s.associated ? 0xC001 : 0);   // association id
-    out.U32(0);                           // response IE length
+    out.U16(0);                          // status: success
+    out.U16(s.associated ? 0xC001 : 0);  // association id
+    out.U32(0);                          // response IE length
     out.U32(static_cast<DWORD>(kAssociationInfoSize + requestIEs.size()));
     out.Bytes(requestIEs);
     out.PutU32At(0, kAssociationInfoSize);

@@ -52,7 +52,7 @@ struct DriverState {
 };
 
 class SimDriver {
-public:
+  public:
     SimDriver(AdapterDesc desc, std::string deviceName, std::string registryKey,
               std::unique_ptr<DriverEmulator> emulator);
 
@@ -102,11 +102,12 @@ public:
     static NdisRequestResult Status(DWORD status, DWORD written = 0, DWORD needed = 0);
 
     // NDIS_WLAN_BSSID_EX (extended) or NDIS_WLAN_BSSID list of networks, with its item count.
-    static std::vector<BYTE> BuildBssidList(const std::vector<NetworkDesc>& networks, bool extended);
+    static std::vector<BYTE> BuildBssidList(const std::vector<NetworkDesc>& networks,
+                                            bool extended);
     // The information elements of a network as its beacons carry them (after the fixed fields).
     static std::vector<BYTE> BuildIEs(const NetworkDesc& net);
 
-private:
+  private:
     NdisRequestResult QueryStandard(DWORD oid, BYTE* buffer, DWORD length);
     NdisRequestResult SetStandard(DWORD oid, const BYTE* buffer, DWORD length);
     void ConfigurationChanged();

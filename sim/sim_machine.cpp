@@ -25,7 +25,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return Upper(a) == Upper(b);
+}
 
 const char* SecurityName(Security security) {
     switch (security) {
@@ -83,15 +85,17 @@ std::string ActionText(const TimelineAction& action) {
         case Kind::kRemoveNetwork:
             return "remove network " + FormatMacAddress(action.bssid);
         case Kind::kSetRssi:
-            return "set rssi of " + FormatMacAddress(action.bssid) + " to " + std::to_string(action.rssi);
+            return "set rssi of " + FormatMacAddress(action.bssid) + " to " +
+                   std::to_string(action.rssi);
         case Kind::kFailOid:
-            return "fail " + std::to_string(action.count) + " request(s) for " + oid + " on adapter " +
-                   std::to_string(action.adapter);
+            return "fail " + std::to_string(action.count) + " request(s) for " + oid +
+                   " on adapter " + std::to_string(action.adapter);
         case Kind::kService:
             return "service " + action.service + (action.running ? " running" : " stopped");
         case Kind::kTraffic:
             return "traffic on adapter " + std::to_string(action.adapter) + ": tx " +
-                   std::to_string(action.txBps) + " bit/s, rx " + std::to_string(action.rxBps) + " bit/s";
+                   std::to_string(action.txBps) + " bit/s, rx " + std::to_string(action.rxBps) +
+                   " bit/s";
     }
     return "?";
 }
@@ -103,14 +107,16 @@ SimMachine::SimMachine(MachineDescription desc) : desc_(std::move(desc)) {}
 std::unique_ptr<SimMachine> SimMachine::Create(MachineDescription desc, std::string* error,
                                                SimMachineOptions options) {
     std::unique_ptr<SimMachine> machine(new SimMachine(std::move(desc)));
-    if (!machine->Build(options, error)) return nullptr;
+    if (!machine->Build(options, error))
+        return nullptr;
     return machine;
 }
 
 std::unique_ptr<SimMachine> SimMachine::FromFile(const std::string& path, std::string* error,
                                                  SimMachineOptions options) {
     MachineDescription desc;
-    if (!LoadMachineDescription(path, &desc, error)) return nullptr;
+    if (!LoadMachineDescription(path, &desc, error))
+        return nullptr;
     return Create(std::move(desc), error, options);
 }
 
@@ -118,25 +124,31 @@ bool SimMachine::Build(const SimMachineOptions& options, std::string* error) {
     SetMachinePlatformVersion(desc_.version);
     ResetOSFamilyCache();
     family_ = FamilyOfVersion(desc_.version);
-    if (options.buildRegistry && !BuildMachineRegistry(desc_, family_, error)) return false;
-    if (options.writeDriverFiles && !WriteDriverFiles(error)) return false;
+    if (options.buildRegistry && !BuildMachineRegistry(desc_, family_, error))
+        return false;
+    if (options.writeDriverFiles && !WriteDriverFiles(error))
+        return false;
 
     std::lock_guard lock(mutex_);
     startMs_ = CurrentClock().NowMs();
     lastMs_ = 0;
     networks_ = desc_.networks;
-    for (const ServiceDesc& service : desc_.services) services_.Install(service);
+    for (const ServiceDesc& service : desc_.services)
+        services_.Install(service);
     const SimEnvironment env = EnvironmentLocked(0);
     for (const AdapterDesc& adapter : desc_.adapters) {
         auto driver = std::make_unique<SimDriver>(adapter, AdapterDeviceName(adapter, family_),
                                                   AdapterRegistryKey(adapter, family_),
                                                   CreateDriverEmulator(adapter.model));
-        if (adapter.present) driver->Load(env);
+        if (adapter.present)
+            driver->Load(env);
         drivers_.push_back(std::move(driver));
         ipRegistered_.push_back(true);
     }
-    if (const char* capture = std::getenv("NETPANEL_CAPTURE"); capture != nullptr && *capture != '\0') {
-        if (!capture_.Open(capture, error)) return false;
+    if (const char* capture = std::getenv("NETPANEL_CAPTURE");
+        capture != nullptr && *capture != '\0') {
+        if (!capture_.Open(capture, error))
+            return false;
     }
     if (options.install) {
         SetCurrentServiceControl(&serviceFacade_);
@@ -149,14 +161,18 @@ bool SimMachine::Build(const SimMachineOptions& options, std::string* error) {
 
 SimMachine::~SimMachine() {
     if (installed_) {
-        if (CurrentServiceControl() == &serviceFacade_) SetCurrentServiceControl(nullptr);
-        if (CurrentIpHelper() == &ipFacade_) SetCurrentIpHelper(nullptr);
-        if (CurrentDeviceRestart() == &deviceFacade_) SetCurrentDeviceRestart(nullptr);
+        if (CurrentServiceControl() == &serviceFacade_)
+            SetCurrentServiceControl(nullptr);
+        if (CurrentIpHelper() == &ipFacade_)
+            SetCurrentIpHelper(nullptr);
+        if (CurrentDeviceRestart() == &deviceFacade_)
+            SetCurrentDeviceRestart(nullptr);
     }
 }
 
 bool SimMachine::WriteDriverFiles(std::string* error) {
-    if (GetSimulatedHome().empty()) return true;  // no simulated drive to write to
+    if (GetSimulatedHome().empty())
+        return true;  // no simulated drive to write to
     // The 9x family keeps drivers in SYSTEM32\Drivers beside its SYSTEM folder.
     const std::string folder =
         SystemDirectoryOfFamily(family_) + (IsNTFamily(family_) ? "\\Drivers\\" : "32\\Drivers\\");
@@ -183,27 +199,36 @@ std::uint64_t SimMachine::SyncLocked() {
     // Everything due by now, in time order; a timeline action before a scan due at the same time.
     for (;;) {
         std::optional<std::uint64_t> next;
-        if (nextTimeline_ < desc_.timeline.size()) next = desc_.timeline[nextTimeline_].atMs;
+        if (nextTimeline_ < desc_.timeline.size())
+            next = desc_.timeline[nextTimeline_].atMs;
         for (const auto& driver : drivers_) {
-            if (auto due = driver->scanDueMs(); due && (!next || *due < *next)) next = due;
+            if (auto due = driver->scanDueMs(); due && (!next || *due < *next))
+                next = due;
         }
-        if (!next || *next > now) break;
-        for (const auto& driver : drivers_) driver->AdvanceCounters(*next);
+        if (!next || *next > now)
+            break;
+        for (const auto& driver : drivers_)
+            driver->AdvanceCounters(*next);
         const SimEnvironment env = EnvironmentLocked(*next);
         if (nextTimeline_ < desc_.timeline.size() && desc_.timeline[nextTimeline_].atMs == *next) {
             const TimelineEntry& entry = desc_.timeline[nextTimeline_++];
             std::string error;
-            if (!ApplyLocked(entry.action, *next, &error)) Trace("wlansim: timeline: %s\n", error.c_str());
+            if (!ApplyLocked(entry.action, *next, &error))
+                Trace("wlansim: timeline: %s\n", error.c_str());
         } else {
             for (const auto& driver : drivers_) {
-                if (driver->scanDueMs() == *next) driver->CompleteScan(env);
+                if (driver->scanDueMs() == *next)
+                    driver->CompleteScan(env);
             }
         }
-        for (const auto& driver : drivers_) driver->UpdateAssociation(env);
+        for (const auto& driver : drivers_)
+            driver->UpdateAssociation(env);
     }
-    for (const auto& driver : drivers_) driver->AdvanceCounters(now);
+    for (const auto& driver : drivers_)
+        driver->AdvanceCounters(now);
     const SimEnvironment env = EnvironmentLocked(now);
-    for (const auto& driver : drivers_) driver->UpdateAssociation(env);
+    for (const auto& driver : drivers_)
+        driver->UpdateAssociation(env);
     return now;
 }
 
@@ -221,9 +246,11 @@ std::optional<std::uint64_t> SimMachine::NextEventMs() {
     std::lock_guard lock(mutex_);
     SyncLocked();
     std::optional<std::uint64_t> next;
-    if (nextTimeline_ < desc_.timeline.size()) next = desc_.timeline[nextTimeline_].atMs;
+    if (nextTimeline_ < desc_.timeline.size())
+        next = desc_.timeline[nextTimeline_].atMs;
     for (const auto& driver : drivers_) {
-        if (auto due = driver->scanDueMs(); due && (!next || *due < *next)) next = due;
+        if (auto due = driver->scanDueMs(); due && (!next || *due < *next))
+            next = due;
     }
     return next;
 }
@@ -233,15 +260,18 @@ bool SimMachine::Apply(const TimelineAction& action, std::string* error) {
     const std::uint64_t now = SyncLocked();
     const bool ok = ApplyLocked(action, now, error);
     const SimEnvironment env = EnvironmentLocked(now);
-    for (const auto& driver : drivers_) driver->UpdateAssociation(env);
+    for (const auto& driver : drivers_)
+        driver->UpdateAssociation(env);
     return ok;
 }
 
-bool SimMachine::ApplyLocked(const TimelineAction& action, std::uint64_t nowMs, std::string* error) {
+bool SimMachine::ApplyLocked(const TimelineAction& action, std::uint64_t nowMs,
+                             std::string* error) {
     using Kind = TimelineAction::Kind;
     const bool adapterAction = action.kind == Kind::kUnplug || action.kind == Kind::kPlug ||
                                action.kind == Kind::kFailOid || action.kind == Kind::kTraffic;
-    if (adapterAction && (action.adapter < 0 || static_cast<std::size_t>(action.adapter) >= drivers_.size())) {
+    if (adapterAction &&
+        (action.adapter < 0 || static_cast<std::size_t>(action.adapter) >= drivers_.size())) {
         *error = "no adapter " + std::to_string(action.adapter);
         return false;
     }
@@ -296,7 +326,8 @@ std::uint64_t SimMachine::OpenDevice(const std::string& deviceName) {
     SyncLocked();
     for (std::size_t i = 0; i < drivers_.size(); ++i) {
         SimDriver& driver = *drivers_[i];
-        if (!driver.hasDriver() || !driver.present() || !SameNoCase(driver.deviceName(), deviceName)) {
+        if (!driver.hasDriver() || !driver.present() ||
+            !SameNoCase(driver.deviceName(), deviceName)) {
             continue;
         }
         const std::uint64_t handle = nextHandle_++;
@@ -318,7 +349,8 @@ NdisRequestResult SimMachine::Request(std::uint64_t device, bool query, DWORD oi
     NdisRequestResult result;
     std::string name;
     std::vector<BYTE> input;
-    if (capture_.active() && !query && buffer != nullptr) input.assign(buffer, buffer + bufferLength);
+    if (capture_.active() && !query && buffer != nullptr)
+        input.assign(buffer, buffer + bufferLength);
     auto it = handles_.find(device);
     if (it == handles_.end()) {
         result.status = NDIS_STATUS_FAILURE;
@@ -331,11 +363,13 @@ NdisRequestResult SimMachine::Request(std::uint64_t device, bool query, DWORD oi
             result = driver.Request(EnvironmentLocked(now), query, oid, buffer, bufferLength);
             result.bytesWritten = std::min(result.bytesWritten, bufferLength);
             const SimEnvironment env = EnvironmentLocked(now);
-            for (const auto& other : drivers_) other->UpdateAssociation(env);
+            for (const auto& other : drivers_)
+                other->UpdateAssociation(env);
         }
     }
     if (capture_.active()) {
-        const DWORD outSize = query && result.status == NDIS_STATUS_SUCCESS ? result.bytesWritten : 0;
+        const DWORD outSize =
+            query && result.status == NDIS_STATUS_SUCCESS ? result.bytesWritten : 0;
         capture_.Record(now, name, query, oid, bufferLength, input.data(),
                         static_cast<DWORD>(input.size()), buffer, outSize, result);
     }
@@ -346,7 +380,9 @@ bool SimMachine::StartCapture(const std::string& path, std::string* error) {
     return capture_.Open(path, error);
 }
 
-void SimMachine::StopCapture() { capture_.Close(); }
+void SimMachine::StopCapture() {
+    capture_.Close();
+}
 
 std::string SimMachine::DeviceName(std::size_t adapter) const {
     return adapter < drivers_.size() ? drivers_[adapter]->deviceName() : std::string();
@@ -376,22 +412,26 @@ std::vector<NetworkDesc> SimMachine::Networks() {
 
 void SimMachine::SetIpRegistered(std::size_t adapter, bool registered) {
     std::lock_guard lock(mutex_);
-    if (adapter < ipRegistered_.size()) ipRegistered_[adapter] = registered;
+    if (adapter < ipRegistered_.size())
+        ipRegistered_[adapter] = registered;
 }
 
 bool SimMachine::RestartAdapter(std::size_t adapter) {
     std::lock_guard lock(mutex_);
     const std::uint64_t now = SyncLocked();
-    if (adapter >= drivers_.size() || !drivers_[adapter]->present()) return false;
+    if (adapter >= drivers_.size() || !drivers_[adapter]->present())
+        return false;
     drivers_[adapter]->Restart(EnvironmentLocked(now));
     return true;
 }
 
 std::string SimMachine::InstanceIdLocked(std::size_t adapter) const {
-    return Upper(drivers_[adapter]->desc().matchingId) + "\\NP&" + drivers_[adapter]->desc().instance;
+    return Upper(drivers_[adapter]->desc().matchingId) + "\\NP&" +
+           drivers_[adapter]->desc().instance;
 }
 
-LONG SimMachine::ServiceFacade::QueryServiceStatus(const std::string& name, SERVICE_STATUS* status) {
+LONG SimMachine::ServiceFacade::QueryServiceStatus(const std::string& name,
+                                                   SERVICE_STATUS* status) {
     std::lock_guard lock(machine_.mutex_);
     return machine_.services_.Query(name, machine_.SyncLocked(), status);
 }
@@ -418,7 +458,8 @@ BOOL SimMachine::IpFacade::GetAdaptersInfo(std::vector<IpAdapterInfo>* adapters)
     adapters->clear();
     for (std::size_t i = 0; i < machine_.drivers_.size(); ++i) {
         const SimDriver& driver = *machine_.drivers_[i];
-        if (!driver.present() || !machine_.ipRegistered_[i]) continue;
+        if (!driver.present() || !machine_.ipRegistered_[i])
+            continue;
         IpAdapterInfo info;
         info.adapterName = AdapterServiceName(driver.desc(), machine_.family_);
         info.description = driver.desc().description;
@@ -445,12 +486,14 @@ BOOL SimMachine::DeviceFacade::ListPresentNetDevices(std::vector<NetDeviceInfo>*
     devices->clear();
     for (std::size_t i = 0; i < machine_.drivers_.size(); ++i) {
         const SimDriver& driver = *machine_.drivers_[i];
-        if (!driver.present()) continue;
+        if (!driver.present())
+            continue;
         NetDeviceInfo info;
         info.instanceId = machine_.InstanceIdLocked(i);
         const std::string id = Upper(driver.desc().matchingId);
         info.hardwareIds.push_back(id);
-        if (auto rev = id.find("&REV_"); rev != std::string::npos) info.hardwareIds.push_back(id.substr(0, rev));
+        if (auto rev = id.find("&REV_"); rev != std::string::npos)
+            info.hardwareIds.push_back(id.substr(0, rev));
         devices->push_back(std::move(info));
     }
     return TRUE;
@@ -462,7 +505,8 @@ BOOL SimMachine::DeviceFacade::RestartDevice(const std::string& instanceId) {
         std::lock_guard lock(machine_.mutex_);
         machine_.SyncLocked();
         for (std::size_t i = 0; i < machine_.drivers_.size(); ++i) {
-            if (SameNoCase(machine_.InstanceIdLocked(i), instanceId)) found = i;
+            if (SameNoCase(machine_.InstanceIdLocked(i), instanceId))
+                found = i;
         }
     }
     return found < machine_.drivers_.size() && machine_.RestartAdapter(found) ? TRUE : FALSE;
@@ -483,8 +527,8 @@ std::string SimMachine::Describe() {
             << (driver.hasDriver() ? "" : ", no driver") << "\n";
         out << "  key     HKLM\\" << driver.registryKey() << "\n";
         out << "  device  " << driver.deviceName() << "\n";
-        out << "  ids     service " << AdapterServiceName(a, family_) << ", matching " << a.matchingId
-            << "\n";
+        out << "  ids     service " << AdapterServiceName(a, family_) << ", matching "
+            << a.matchingId << "\n";
         out << "  driver  " << a.driverFile << " " << v[0] << "." << v[1] << "." << v[2] << "."
             << v[3] << " of " << a.driverDate << ", firmware " << a.firmwareVersion
             << ", regulatory domain " << a.regulatoryDomainJson << "\n";
@@ -497,7 +541,8 @@ std::string SimMachine::Describe() {
             << (n.mode == NetworkMode::kAdhoc ? "adhoc" : "infrastructure") << " rssi " << n.rssi
             << " " << SecurityName(n.security) << (n.hidden ? " hidden" : "") << "\n";
     }
-    for (const std::string& line : services_.Describe(now)) out << "service " << line << "\n";
+    for (const std::string& line : services_.Describe(now))
+        out << "service " << line << "\n";
     for (const TimelineEntry& entry : desc_.timeline) {
         out << "at " << entry.atMs << " ms: " << ActionText(entry.action) << "\n";
     }

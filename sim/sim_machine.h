@@ -32,7 +32,7 @@ struct SimMachineOptions {
 };
 
 class SimMachine final : public NdisEndpoint {
-public:
+  public:
     // Builds the machine: sets the platform version, writes the registry and the driver files,
     // loads the drivers. Null with error on failure. Starts the capture named by NETPANEL_CAPTURE.
     static std::unique_ptr<SimMachine> Create(MachineDescription desc, std::string* error,
@@ -82,34 +82,34 @@ public:
     IpHelper& ipHelper() { return ipFacade_; }
     DeviceRestart& deviceRestart() { return deviceFacade_; }
 
-private:
+  private:
     class ServiceFacade final : public ServiceControl {
-    public:
+      public:
         explicit ServiceFacade(SimMachine& machine) : machine_(machine) {}
         LONG QueryServiceStatus(const std::string& name, SERVICE_STATUS* status) override;
         LONG StartService(const std::string& name) override;
         LONG StopService(const std::string& name, SERVICE_STATUS* status) override;
         LONG DeleteService(const std::string& name) override;
 
-    private:
+      private:
         SimMachine& machine_;
     };
     class IpFacade final : public IpHelper {
-    public:
+      public:
         explicit IpFacade(SimMachine& machine) : machine_(machine) {}
         BOOL GetAdaptersInfo(std::vector<IpAdapterInfo>* adapters) override;
         BOOL GetInterfaceInfo(std::vector<IpInterfaceInfo>* interfaces) override;
 
-    private:
+      private:
         SimMachine& machine_;
     };
     class DeviceFacade final : public DeviceRestart {
-    public:
+      public:
         explicit DeviceFacade(SimMachine& machine) : machine_(machine) {}
         BOOL ListPresentNetDevices(std::vector<NetDeviceInfo>* devices) override;
         BOOL RestartDevice(const std::string& instanceId) override;
 
-    private:
+      private:
         SimMachine& machine_;
     };
 
@@ -125,7 +125,9 @@ private:
     // With mutex_ held: machine time, catching up first.
     std::uint64_t SyncLocked();
     bool ApplyLocked(const TimelineAction& action, std::uint64_t nowMs, std::string* error);
-    SimEnvironment EnvironmentLocked(std::uint64_t nowMs) { return SimEnvironment{networks_, nowMs}; }
+    SimEnvironment EnvironmentLocked(std::uint64_t nowMs) {
+        return SimEnvironment{networks_, nowMs};
+    }
     std::string InstanceIdLocked(std::size_t adapter) const;
 
     MachineDescription desc_;

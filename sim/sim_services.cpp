@@ -27,7 +27,8 @@ const char* StateName(DWORD state) {
 }  // namespace
 
 void SimServices::Install(const ServiceDesc& desc) {
-    if (!desc.installed) return;
+    if (!desc.installed)
+        return;
     Service service;
     service.desc = desc;
     service.state = desc.running ? SERVICE_RUNNING : SERVICE_STOPPED;
@@ -52,9 +53,11 @@ void SimServices::Settle(Service& service, std::uint64_t nowMs) {
 }
 
 void SimServices::Fill(const Service& service, std::uint64_t nowMs, SERVICE_STATUS* status) const {
-    if (status == nullptr) return;
+    if (status == nullptr)
+        return;
     *status = SERVICE_STATUS{};
-    const bool driver = SameName(service.desc.name, "PCANDIS5") || SameName(service.desc.name, "MDC8021X");
+    const bool driver =
+        SameName(service.desc.name, "PCANDIS5") || SameName(service.desc.name, "MDC8021X");
     status->dwServiceType = driver ? SERVICE_KERNEL_DRIVER : SERVICE_WIN32_SHARE_PROCESS;
     status->dwCurrentState = service.state;
     status->dwControlsAccepted = service.state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
@@ -66,27 +69,34 @@ void SimServices::Fill(const Service& service, std::uint64_t nowMs, SERVICE_STAT
 
 LONG SimServices::Query(const std::string& name, std::uint64_t nowMs, SERVICE_STATUS* status) {
     Service* service = Find(name);
-    if (service == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (service == nullptr)
+        return ERROR_SERVICE_DOES_NOT_EXIST;
     Settle(*service, nowMs);
-    if (service->state == SERVICE_STOP_PENDING) ++service->checkPoint;  // progress is being made
+    if (service->state == SERVICE_STOP_PENDING)
+        ++service->checkPoint;  // progress is being made
     Fill(*service, nowMs, status);
     return NO_ERROR;
 }
 
 LONG SimServices::Start(const std::string& name, std::uint64_t nowMs) {
     Service* service = Find(name);
-    if (service == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (service == nullptr)
+        return ERROR_SERVICE_DOES_NOT_EXIST;
     Settle(*service, nowMs);
-    if (service->state == SERVICE_RUNNING) return ERROR_SERVICE_ALREADY_RUNNING;
-    if (service->state == SERVICE_STOP_PENDING) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
-    if (service->desc.startFails) return ERROR_SERVICE_REQUEST_TIMEOUT;
+    if (service->state == SERVICE_RUNNING)
+        return ERROR_SERVICE_ALREADY_RUNNING;
+    if (service->state == SERVICE_STOP_PENDING)
+        return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+    if (service->desc.startFails)
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
     service->state = SERVICE_RUNNING;
     return NO_ERROR;
 }
 
 LONG SimServices::Stop(const std::string& name, std::uint64_t nowMs, SERVICE_STATUS* status) {
     Service* service = Find(name);
-    if (service == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (service == nullptr)
+        return ERROR_SERVICE_DOES_NOT_EXIST;
     Settle(*service, nowMs);
     if (service->state == SERVICE_STOPPED) {
         Fill(*service, nowMs, status);
@@ -110,7 +120,8 @@ LONG SimServices::Stop(const std::string& name, std::uint64_t nowMs, SERVICE_STA
 LONG SimServices::Delete(const std::string& name) {
     auto it = std::find_if(services_.begin(), services_.end(),
                            [&](const Service& s) { return SameName(s.desc.name, name); });
-    if (it == services_.end()) return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (it == services_.end())
+        return ERROR_SERVICE_DOES_NOT_EXIST;
     services_.erase(it);
     return NO_ERROR;
 }
@@ -133,8 +144,10 @@ std::vector<std::string> SimServices::Describe(std::uint64_t nowMs) {
     for (Service& service : services_) {
         Settle(service, nowMs);
         std::string line = service.desc.name + " " + StateName(service.state);
-        if (service.desc.stopMs != 0) line += ", stop takes " + std::to_string(service.desc.stopMs) + " ms";
-        if (service.desc.startFails) line += ", start fails";
+        if (service.desc.stopMs != 0)
+            line += ", stop takes " + std::to_string(service.desc.stopMs) + " ms";
+        if (service.desc.startFails)
+            line += ", start fails";
         lines.push_back(line);
     }
     return lines;

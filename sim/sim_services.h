@@ -10,7 +10,7 @@
 #include "sim/machine_description.h"
 
 class SimServices {
-public:
+  public:
     void Install(const ServiceDesc& desc);
 
     // nowMs: machine time.
@@ -24,7 +24,7 @@ public:
     // "NAME running" lines, for printing the machine.
     std::vector<std::string> Describe(std::uint64_t nowMs);
 
-private:
+  private:
     struct Service {
         ServiceDesc desc;
         DWORD state = SERVICE_STOPPED;

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string checkPath;
-    CLI::App* check = app.add_subcommand("check", "Validate a machine description and print the machine it builds");
+    CLI::App* check = app.add_subcommand(
+        "check", "Validate a machine description and print the machine it builds");
     check->add_option("MACHINE", checkPath, "machine description (JSON)")->required();
 
     ServeOptions serveOptions;
@@ -59,11 +60,16 @@ int main(int argc, char** argv) {
     ctl->prefix_command();
 
     CLI11_PARSE(app, argc, argv);
+<<<<<<< HEAD
     if (check->parsed()) return RunCheck(checkPath);
     if (serve->parsed()) return RunServe(serveOptions);
     if (ctl->parsed()) {
         ctlOptions.action = ctl->remaining();
         return RunCtl(ctlOptions);
     }
+=======
+    if (check->parsed())
+        return RunCheck(checkPath);
+>>>>>>> sim
     return 2;
 }
