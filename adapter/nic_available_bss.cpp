@@ -109,13 +109,15 @@ bool CNICAvailableBSS::IsAcceptable(const NDIS_WLAN_BSSID_EX& item) {
 
 void CNICAvailableBSS::Merge(ULONG count, std::span<const BYTE> items, bool extended) {
     const DWORD now = GetTickCount();
+    const std::size_t fixedSize = extended ? kWlanBssidExFixedSize : kWlanBssidSize;
+    // The count comes from the driver: size the index by what the bytes can hold.
+    const std::size_t itemsHeld = std::min<std::size_t>(count, items.size() / fixedSize);
     m_index.clear();
-    m_index.reserve(m_aBSS.size() + count / 2);
+    m_index.reserve(m_aBSS.size() + itemsHeld);
     for (std::size_t i = 0; i < m_aBSS.size(); ++i) {
         m_index.try_emplace(BSSIDKey(m_aBSS[i].MacAddress), i);
     }
 
-    const std::size_t fixedSize = extended ? kWlanBssidExFixedSize : kWlanBssidSize;
     const LEReader list(items);
     std::size_t offset = 0;
     for (ULONG i = 0; i < count; ++i) {

@@ -15,15 +15,19 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::uint8_t>> seeds;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
-        if (!std::filesystem::is_directory(argv[i], error)) continue;
+        if (!std::filesystem::is_directory(argv[i], error))
+            continue;
         for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-            if (!entry.is_regular_file()) continue;
+            if (!entry.is_regular_file())
+                continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            seeds.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     }
     seeds.emplace_back();
-    for (const auto& seed : seeds) LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (const auto& seed : seeds)
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
 
     std::mt19937 random(12345);
     constexpr int kRounds = 20000;
@@ -33,10 +37,12 @@ int main(int argc, char** argv) {
         for (int e = 0; e < edits; ++e) {
             switch (random() % 4) {
                 case 0:
-                    if (!input.empty()) input[random() % input.size()] ^= 1u << (random() % 8);
+                    if (!input.empty())
+                        input[random() % input.size()] ^= 1u << (random() % 8);
                     break;
                 case 1:
-                    if (!input.empty()) input.resize(random() % input.size());
+                    if (!input.empty())
+                        input.resize(random() % input.size());
                     break;
                 case 2:
                     input.push_back(static_cast<std::uint8_t>(random()));
@@ -45,7 +51,8 @@ int main(int argc, char** argv) {
                     const auto& other = seeds[random() % seeds.size()];
                     if (!other.empty()) {
                         std::size_t from = random() % other.size();
-                        input.insert(input.end(), other.begin() + static_cast<long>(from), other.end());
+                        input.insert(input.end(), other.begin() + static_cast<long>(from),
+                                     other.end());
                     }
                 }
             }
