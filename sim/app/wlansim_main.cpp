@@ -60,16 +60,11 @@ int main(int argc, char** argv) {
     ctl->prefix_command();
 
     CLI11_PARSE(app, argc, argv);
-<<<<<<< HEAD
     if (check->parsed()) return RunCheck(checkPath);
     if (serve->parsed()) return RunServe(serveOptions);
     if (ctl->parsed()) {
         ctlOptions.action = ctl->remaining();
         return RunCtl(ctlOptions);
     }
-=======
-    if (check->parsed())
-        return RunCheck(checkPath);
->>>>>>> sim
     return 2;
 }
