@@ -11,13 +11,18 @@
 
 namespace bsstest {
 
+inline std::vector<BYTE> DefaultRates() {
+    static constexpr BYTE kRates[] = {0x82, 0x84, 0x8B, 0x96};
+    return std::vector<BYTE>(std::begin(kRates), std::end(kRates));
+}
+
 struct Item {
     std::array<BYTE, 6> bssid{0x00, 0x0F, 0x66, 0x00, 0x00, 0x01};
     std::string ssid = "Office";
     DWORD kHz = 2437000;
     DWORD mode = Ndis802_11Infrastructure;
     DWORD networkType = Ndis802_11DS;
-    std::vector<BYTE> rates{0x82, 0x84, 0x8B, 0x96};
+    std::vector<BYTE> rates = DefaultRates();
     LONG rssi = -50;
     std::vector<BYTE> ies;     // information elements of an extended item (fixed fields included)
     ULONG lengthOverride = 0;  // non-zero: the item's Length field
