@@ -7,6 +7,7 @@
 #include "config/registry.h"
 #include "config/secret_cipher.h"
 #include "platform/registry_api.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -374,4 +375,26 @@ TEST_F(WPAPartStore, TLSProfileWritesNoPassword) {
     CRegistry& stored = Open();
     EXPECT_FALSE(stored.ValueExists("WPAPassword"));
     EXPECT_EQ(stored.GetString("Certificate Name"), "FFEEDDCCBBAA99887766554433221100FFEEDDCC");
+}
+
+TEST_F(WPAPartStore, SecretsStayOutOfTheTrace) {
+    std::string trace;
+    SetTraceCapture([&trace](std::string_view text) { trace.append(text); });
+    CNICProfileWPA peap = PEAPProfile();
+    ASSERT_TRUE(peap.Save(kPath));
+    CNICProfileWPA psk = PSKProfile("pskSecret99");
+    ASSERT_TRUE(psk.SetUniqueKey(TRUE, "wepSecretKey1"));
+    ASSERT_TRUE(psk.SaveToAdapterKey(kAdapterPath));
+    CNICProfileWPA loaded;
+    loaded.Load(kPath);
+    loaded.LoadFromAdapterKey(kAdapterPath);
+    loaded.SetPSKPassphrase("short");
+    loaded.SetWPAKey(0, TRUE, "wepSecretKey");
+    Open().SetDWORD("WPAType", 9);
+    loaded.Load(kPath);
+    SetTraceCapture({});
+    EXPECT_FALSE(trace.empty());
+    for (const char* secret : {"s3cret!", "pskSecret99", "wepSecretKey", "short"}) {
+        EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+    }
 }
