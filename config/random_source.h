@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // A number in 0..kRandomMax, like the C library's rand().
 inline constexpr int kRandomMax = 0x7FFF;
