@@ -5,6 +5,8 @@ namespace {
 constexpr CommandSetup kCommands[] = {
     AddRegCommand,
     AddDemoCommand,
+    AddSecretCommand,
+    AddWepKeysCommand,
 };
 
 }  // namespace

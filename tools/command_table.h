@@ -17,3 +17,5 @@ std::span<const CommandSetup> Commands();
 
 void AddRegCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddDemoCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddSecretCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddWepKeysCommand(CLI::App& app, ToolContext& context, CommandRun* run);
