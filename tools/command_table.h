@@ -1,0 +1,21 @@
+// The netpanelctl commands. Each command file defines one Add...Command function that declares its
+// subcommand on the application and sets *run to the work to do when it is chosen; Commands() lists
+// them all (tools/command_table.cpp). A new command is a new file plus one line in that list.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <span>
+
+#include "tools/tool_context.h"
+
+using CommandRun = std::function<int()>;
+using CommandSetup = void (*)(CLI::App& app, ToolContext& context, CommandRun* run);
+
+std::span<const CommandSetup> Commands();
+
+void AddRegCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddDemoCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddSecretCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddWepKeysCommand(CLI::App& app, ToolContext& context, CommandRun* run);
