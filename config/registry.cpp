@@ -263,10 +263,15 @@ BOOL CRegistry::KeyExists(const std::string& path) {
 BOOL CRegistry::DeleteKey(const std::string& path) {
     std::string relative;
     HKEY base = BaseKeyFor(path, &relative);
-    // The root itself (an empty path) is never deleted. The whole subtree goes in one transaction,
-    // so a failure half way leaves it as it was.
+    // The root itself (an empty path) is never deleted. A missing key fails before any
+    // transaction starts, so it does not spoil a caller's enclosing one. The whole subtree goes in
+    // one transaction, so a failure half way leaves it as it was.
+    if (relative.empty() || !KeyExists(path)) {
+        Trace("\nDelete Key [%s] Failed.", path.c_str());
+        return FALSE;
+    }
     HiveTransaction transaction;
-    if (relative.empty() || !DeleteTree(base, relative, 0) || !transaction.Commit()) {
+    if (!DeleteTree(base, relative, 0) || !transaction.Commit()) {
         Trace("\nDelete Key [%s] Failed.", path.c_str());
         return FALSE;
     }

@@ -20,7 +20,8 @@ void AutoResetEvent::Reset() {
 BOOL AutoResetEvent::Wait(DWORD timeout) {
     const bool ok = WaitPumping(
         [this] {
-            if (!signalled_) return false;
+            if (!signalled_)
+                return false;
             signalled_ = false;
             return true;
         },

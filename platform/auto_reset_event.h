@@ -5,7 +5,7 @@
 #include "platform/win_types.h"
 
 class AutoResetEvent {
-public:
+  public:
     AutoResetEvent();
     AutoResetEvent(const AutoResetEvent&) = delete;
     AutoResetEvent& operator=(const AutoResetEvent&) = delete;
@@ -16,7 +16,7 @@ public:
     // thread, messages sent to the loop are handled while waiting.
     BOOL Wait(DWORD timeout);
 
-private:
+  private:
     Clock& clock_;
     bool signalled_ = false;
 };

@@ -4,7 +4,8 @@
 #include <chrono>
 
 void Clock::Sleep(DWORD ms) {
-    if (ms == 0) return;
+    if (ms == 0)
+        return;
     WaitFor([] { return false; }, ms);
 }
 
@@ -13,7 +14,8 @@ bool Clock::WaitFor(const std::function<bool()>& ready, DWORD timeout) {
     const bool infinite = timeout == INFINITE;
     const std::uint64_t deadline = NowLocked() + (infinite ? 0 : timeout);
     while (!ready()) {
-        if (!infinite && NowLocked() >= deadline) return false;
+        if (!infinite && NowLocked() >= deadline)
+            return false;
         WaitUntilLocked(lock, deadline, infinite);
     }
     return true;
@@ -46,7 +48,9 @@ void VirtualClock::Advance(DWORD ms) {
     WakeLocked();
 }
 
-void VirtualClock::NotifyAllLocked() { WakeLocked(); }
+void VirtualClock::NotifyAllLocked() {
+    WakeLocked();
+}
 
 void VirtualClock::AddParticipant() {
     std::lock_guard lock(mutex_);
@@ -67,7 +71,8 @@ void VirtualClock::WakeLocked() {
 }
 
 void VirtualClock::AdvanceIfIdleLocked() {
-    if (running_ > 0 || deadlines_.empty()) return;
+    if (running_ > 0 || deadlines_.empty())
+        return;
     now_ = std::max(now_, *deadlines_.begin());
     WakeLocked();
 }
@@ -82,7 +87,8 @@ void VirtualClock::WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint
     // A wake counts this waiter as running again before it returns, so time cannot move on while
     // a woken thread has not yet had its turn.
     changed_.wait(lock, [&] { return generation_ != generation; });
-    if (slot != deadlines_.end()) deadlines_.erase(slot);
+    if (slot != deadlines_.end())
+        deadlines_.erase(slot);
 }
 
 namespace {
@@ -109,9 +115,13 @@ void SetCurrentClock(std::shared_ptr<Clock> clock) {
     ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>();
 }
 
-DWORD GetTickCount() { return CurrentClock().GetTickCount(); }
+DWORD GetTickCount() {
+    return CurrentClock().GetTickCount();
+}
 
-void Sleep(DWORD ms) { CurrentClock().Sleep(ms); }
+void Sleep(DWORD ms) {
+    CurrentClock().Sleep(ms);
+}
 
 ScopedVirtualClock::ScopedVirtualClock(std::uint64_t startMs)
     : clock_(std::make_shared<VirtualClock>(startMs)) {
@@ -122,4 +132,6 @@ ScopedVirtualClock::ScopedVirtualClock(std::uint64_t startMs)
     SetCurrentClock(clock_);
 }
 
-ScopedVirtualClock::~ScopedVirtualClock() { SetCurrentClock(previous_); }
+ScopedVirtualClock::~ScopedVirtualClock() {
+    SetCurrentClock(previous_);
+}

@@ -17,7 +17,7 @@
 #include "platform/win_types.h"
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // The 32-bit millisecond tick.
@@ -44,7 +44,7 @@ public:
     virtual void AddParticipant() {}
     virtual void RemoveParticipant() {}
 
-protected:
+  protected:
     // Waits with the lock held; returns when notified, when the deadline passed, or spuriously.
     virtual void WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs,
                                  bool infinite) = 0;
@@ -57,10 +57,10 @@ protected:
 
 // Monotonic wall time.
 class RealClock final : public Clock {
-public:
+  public:
     std::uint64_t NowMs() override;
 
-protected:
+  protected:
     void WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs,
                          bool infinite) override;
     std::uint64_t NowLocked() override { return NowMs(); }
@@ -68,7 +68,7 @@ protected:
 
 // Simulated time. Starts at startMs (use a value near 2^32 to exercise tick wrap).
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(std::uint64_t startMs = 0) : now_(startMs) {}
 
     std::uint64_t NowMs() override;
@@ -79,12 +79,12 @@ public:
     void AddParticipant() override;
     void RemoveParticipant() override;
 
-protected:
+  protected:
     void WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs,
                          bool infinite) override;
     std::uint64_t NowLocked() override { return now_; }
 
-private:
+  private:
     // Marks every blocked waiter runnable again and wakes them.
     void WakeLocked();
     // When no participant can run, jumps to the earliest deadline of a blocked waiter.
@@ -107,14 +107,14 @@ void Sleep(DWORD ms);
 
 // Installs a VirtualClock as the current clock for the lifetime of the object (tests).
 class ScopedVirtualClock {
-public:
+  public:
     explicit ScopedVirtualClock(std::uint64_t startMs = 0);
     ~ScopedVirtualClock();
     ScopedVirtualClock(const ScopedVirtualClock&) = delete;
     ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
     VirtualClock& clock() { return *clock_; }
 
-private:
+  private:
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<Clock> previous_;
 };

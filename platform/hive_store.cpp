@@ -284,9 +284,12 @@ LONG HiveStore::Initialise(std::string* error) {
         }
         return ERROR_SUCCESS;
     }
-    // Full synchronisation: a committed change survives a power cut, not only a crash.
+    // Single changes are synchronised with the write-ahead log's NORMAL level: they survive a
+    // crash of the process, and a power cut may lose the last ones but never damages the hive.
+    // Group writes (HiveTransaction) commit with FULL synchronisation, which also flushes the
+    // single changes before them.
     if (Exec("PRAGMA journal_mode = WAL") != ERROR_SUCCESS ||
-        Exec("PRAGMA synchronous = FULL") != ERROR_SUCCESS) {
+        Exec("PRAGMA synchronous = NORMAL") != ERROR_SUCCESS) {
         *error = std::string("cannot set up the hive journal: ") + sqlite3_errmsg(db_);
         return ERROR_BADDB;
     }
@@ -511,8 +514,11 @@ LONG HiveStore::EndOperation(bool keep) {
 }
 
 LONG HiveStore::BeginTransaction() {
+    Exec("PRAGMA synchronous = FULL");
     LONG result = Exec("BEGIN IMMEDIATE");
     inTransaction_ = result == ERROR_SUCCESS;
+    if (!inTransaction_)
+        Exec("PRAGMA synchronous = NORMAL");
     return result;
 }
 
@@ -523,10 +529,12 @@ LONG HiveStore::CommitTransaction() {
         Trace("hive: %s: commit failed: %s", name_.c_str(), sqlite3_errmsg(db_));
         Exec("ROLLBACK");
     }
+    Exec("PRAGMA synchronous = NORMAL");
     return result;
 }
 
 void HiveStore::RollbackTransaction() {
     inTransaction_ = false;
     Exec("ROLLBACK");
+    Exec("PRAGMA synchronous = NORMAL");
 }

@@ -47,21 +47,31 @@ MessageLoop::MessageLoop(Clock& clock)
 MessageLoop::~MessageLoop() {
     {
         std::lock_guard lock(clock_.Mutex());
-        for (SentMessage* message : sent_) message->done = true;
+        for (SentMessage* message : sent_)
+            message->done = true;
         sent_.clear();
         timers_.clear();
         clock_.NotifyAllLocked();
     }
-    if (t_loop == this) t_loop = previousForThread_;
+    if (t_loop == this)
+        t_loop = previousForThread_;
 }
 
-MessageLoop* MessageLoop::ForThisThread() { return t_loop; }
+MessageLoop* MessageLoop::ForThisThread() {
+    return t_loop;
+}
 
-void MessageLoop::Run() { RunUntil(false, 0, true); }
+void MessageLoop::Run() {
+    RunUntil(false, 0, true);
+}
 
-void MessageLoop::RunFor(DWORD ms) { RunUntil(true, clock_.NowMs() + ms, true); }
+void MessageLoop::RunFor(DWORD ms) {
+    RunUntil(true, clock_.NowMs() + ms, true);
+}
 
-void MessageLoop::RunPending() { RunUntil(true, clock_.NowMs(), false); }
+void MessageLoop::RunPending() {
+    RunUntil(true, clock_.NowMs(), false);
+}
 
 void MessageLoop::Quit() {
     std::lock_guard lock(clock_.Mutex());
@@ -79,16 +89,20 @@ void MessageLoop::RunUntil(bool bounded, std::uint64_t endMs, bool wait) {
                 return;
             }
         }
-        if (FireDueTimer()) continue;
+        if (FireDueTimer())
+            continue;
 
         const std::uint64_t now = clock_.NowMs();
-        if (bounded && now >= endMs) return;
-        if (!wait) return;
+        if (bounded && now >= endMs)
+            return;
+        if (!wait)
+            return;
 
         std::uint64_t target = bounded ? endMs : std::numeric_limits<std::uint64_t>::max();
         {
             std::lock_guard lock(clock_.Mutex());
-            for (const auto& [key, timer] : timers_) target = std::min(target, timer.due);
+            for (const auto& [key, timer] : timers_)
+                target = std::min(target, timer.due);
         }
         const DWORD timeout = target == std::numeric_limits<std::uint64_t>::max()
                                   ? INFINITE
@@ -109,7 +123,8 @@ bool MessageLoop::DispatchSent() {
         SentMessage* message;
         {
             std::lock_guard lock(clock_.Mutex());
-            if (sent_.empty()) return any;
+            if (sent_.empty())
+                return any;
             message = sent_.front();
             sent_.pop_front();
         }
@@ -132,13 +147,15 @@ bool MessageLoop::FireDueTimer() {
         std::lock_guard lock(clock_.Mutex());
         auto due = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.due > now) continue;
+            if (it->second.due > now)
+                continue;
             if (due == timers_.end() || it->second.due < due->second.due ||
                 (it->second.due == due->second.due && it->second.order < due->second.order)) {
                 due = it;
             }
         }
-        if (due == timers_.end()) return false;
+        if (due == timers_.end())
+            return false;
         key = due->first;
         // Re-arm before the handler runs, so the handler may kill or replace the timer.
         due->second.due = now + due->second.period;
@@ -174,11 +191,15 @@ void MessageLoop::ForgetWindowLocked(HWND hwnd) {
 
 MessageWindow::MessageWindow(Handler handler) : handler_(std::move(handler)) {}
 
-MessageWindow::~MessageWindow() { Destroy(); }
+MessageWindow::~MessageWindow() {
+    Destroy();
+}
 
 BOOL MessageWindow::Create(MessageLoop* loop, HWND parent) {
-    if (hwnd_ != 0) return TRUE;
-    if (loop == nullptr) loop = MessageLoop::ForThisThread();
+    if (hwnd_ != 0)
+        return TRUE;
+    if (loop == nullptr)
+        loop = MessageLoop::ForThisThread();
     if (loop == nullptr) {
         Trace("error: no message loop on this thread for a window");
         return FALSE;
@@ -193,7 +214,8 @@ BOOL MessageWindow::Create(MessageLoop* loop, HWND parent) {
 }
 
 void MessageWindow::Destroy() {
-    if (hwnd_ == 0) return;
+    if (hwnd_ == 0)
+        return;
     {
         WindowRegistry& registry = Registry();
         std::lock_guard lock(registry.mutex);
@@ -208,14 +230,16 @@ void MessageWindow::Destroy() {
 }
 
 BOOL MessageWindow::SetTimer(UINT_PTR id, UINT period) {
-    if (hwnd_ == 0) return FALSE;
+    if (hwnd_ == 0)
+        return FALSE;
     std::lock_guard lock(loop_->clock_.Mutex());
     loop_->ArmTimerLocked(hwnd_, id, period);
     return TRUE;
 }
 
 BOOL MessageWindow::KillTimer(UINT_PTR id) {
-    if (hwnd_ == 0) return FALSE;
+    if (hwnd_ == 0)
+        return FALSE;
     std::lock_guard lock(loop_->clock_.Mutex());
     return loop_->timers_.erase({hwnd_, id}) ? TRUE : FALSE;
 }
@@ -227,11 +251,14 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         WindowRegistry& registry = Registry();
         std::lock_guard lock(registry.mutex);
         auto it = registry.windows.find(hwnd);
-        if (it == registry.windows.end()) return 0;
+        if (it == registry.windows.end())
+            return 0;
         loop = it->second->loop_;
-        if (loop->IsLoopThread()) handler = it->second->handler_;
+        if (loop->IsLoopThread())
+            handler = it->second->handler_;
     }
-    if (handler) return handler(msg, wParam, lParam);
+    if (handler)
+        return handler(msg, wParam, lParam);
 
     MessageLoop::SentMessage message{hwnd, msg, wParam, lParam};
     {
@@ -243,11 +270,14 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return message.result;
 }
 
-BOOL IsWindow(HWND hwnd) { return hwnd != 0 && FindWindow(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+    return hwnd != 0 && FindWindow(hwnd) != nullptr ? TRUE : FALSE;
+}
 
 bool WaitPumping(const std::function<bool()>& ready, DWORD timeout) {
     MessageLoop* loop = MessageLoop::ForThisThread();
-    if (loop == nullptr) return CurrentClock().WaitFor(ready, timeout);
+    if (loop == nullptr)
+        return CurrentClock().WaitFor(ready, timeout);
 
     Clock& clock = loop->clock_;
     const bool infinite = timeout == INFINITE;
@@ -255,14 +285,17 @@ bool WaitPumping(const std::function<bool()>& ready, DWORD timeout) {
     for (;;) {
         bool isReady = false;
         const std::uint64_t now = clock.NowMs();
-        const DWORD remaining = infinite ? INFINITE : ClampTimeout(deadline > now ? deadline - now : 0);
+        const DWORD remaining =
+            infinite ? INFINITE : ClampTimeout(deadline > now ? deadline - now : 0);
         clock.WaitFor(
             [&] {
                 isReady = ready();
                 return isReady || loop->HasSentLocked();
             },
             remaining);
-        if (isReady) return true;
-        if (!loop->DispatchSent() && !infinite && clock.NowMs() >= deadline) return false;
+        if (isReady)
+            return true;
+        if (!loop->DispatchSent() && !infinite && clock.NowMs() >= deadline)
+            return false;
     }
 }

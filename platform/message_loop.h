@@ -19,7 +19,7 @@
 using UINT_PTR = std::uintptr_t;
 
 class MessageLoop {
-public:
+  public:
     // A standalone loop on the calling thread, timed by the given clock (default: the current one).
     MessageLoop();
     explicit MessageLoop(Clock& clock);
@@ -42,7 +42,7 @@ public:
     // The loop created on the calling thread, if any.
     static MessageLoop* ForThisThread();
 
-private:
+  private:
     friend class MessageWindow;
     friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
     friend bool WaitPumping(const std::function<bool()>& ready, DWORD timeout);
@@ -84,7 +84,7 @@ private:
 // A hidden window: a handle, a handler and timers. Not copyable; destroying it kills its timers and
 // fails messages still queued for it (their senders get 0).
 class MessageWindow {
-public:
+  public:
     using Handler = std::function<LRESULT(UINT msg, WPARAM wParam, LPARAM lParam)>;
 
     explicit MessageWindow(Handler handler);
@@ -106,7 +106,7 @@ public:
     BOOL SetTimer(UINT_PTR id, UINT period);
     BOOL KillTimer(UINT_PTR id);
 
-private:
+  private:
     friend class MessageLoop;
     friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
 

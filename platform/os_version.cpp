@@ -19,12 +19,9 @@ struct FamilyRow {
 constexpr DWORD kAnyMinor = 0xFFFFFFFF;
 
 constexpr FamilyRow kFamilyTable[] = {
-    {VER_PLATFORM_WIN32_WINDOWS, 4, 10, kOSWin98},
-    {VER_PLATFORM_WIN32_WINDOWS, 4, 90, kOSWinMe},
-    {VER_PLATFORM_WIN32_NT, 5, 0, kOSWin2000},
-    {VER_PLATFORM_WIN32_NT, 5, 1, kOSWinXP},
-    {VER_PLATFORM_WIN32_NT, 5, 2, kOSWinXP},
-    {VER_PLATFORM_WIN32_NT, 4, kAnyMinor, kOSWinNT4},
+    {VER_PLATFORM_WIN32_WINDOWS, 4, 10, kOSWin98}, {VER_PLATFORM_WIN32_WINDOWS, 4, 90, kOSWinMe},
+    {VER_PLATFORM_WIN32_NT, 5, 0, kOSWin2000},     {VER_PLATFORM_WIN32_NT, 5, 1, kOSWinXP},
+    {VER_PLATFORM_WIN32_NT, 5, 2, kOSWinXP},       {VER_PLATFORM_WIN32_NT, 4, kAnyMinor, kOSWinNT4},
 };
 
 struct NamedVersion {
@@ -33,7 +30,7 @@ struct NamedVersion {
 };
 
 constexpr NamedVersion kNamedVersions[] = {
-    {"95", {VER_PLATFORM_WIN32_WINDOWS, 4, 0}}, {"98", {VER_PLATFORM_WIN32_WINDOWS, 4, 10}},
+    {"95", {VER_PLATFORM_WIN32_WINDOWS, 4, 0}},  {"98", {VER_PLATFORM_WIN32_WINDOWS, 4, 10}},
     {"me", {VER_PLATFORM_WIN32_WINDOWS, 4, 90}}, {"nt4", {VER_PLATFORM_WIN32_NT, 4, 0}},
     {"2000", {VER_PLATFORM_WIN32_NT, 5, 0}},     {"xp", {VER_PLATFORM_WIN32_NT, 5, 1}},
     {"2003", {VER_PLATFORM_WIN32_NT, 5, 2}},
@@ -60,14 +57,16 @@ std::optional<PlatformVersion> PlatformVersionFromName(std::string_view name) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const NamedVersion& named : kNamedVersions) {
-        if (named.name == lower) return named.version;
+        if (named.name == lower)
+            return named.version;
     }
     return std::nullopt;
 }
 
 PlatformVersion GetPlatformVersion() {
     if (const char* env = std::getenv("NETPANEL_OS"); env != nullptr && *env != '\0') {
-        if (auto version = PlatformVersionFromName(env)) return *version;
+        if (auto version = PlatformVersionFromName(env))
+            return *version;
     }
     std::lock_guard lock(g_versionMutex);
     return g_machineVersion.value_or(PlatformVersion{});
@@ -80,10 +79,14 @@ void SetMachinePlatformVersion(const PlatformVersion& version) {
 
 int GetOSFamily() {
     int family = g_cachedFamily.load();
-    if (family != 0) return family;
+    if (family != 0)
+        return family;
     family = FamilyOfVersion(GetPlatformVersion());
-    if (family != 0) g_cachedFamily.store(family);
+    if (family != 0)
+        g_cachedFamily.store(family);
     return family;
 }
 
-void ResetOSFamilyCache() { g_cachedFamily.store(0); }
+void ResetOSFamilyCache() {
+    g_cachedFamily.store(0);
+}

@@ -39,9 +39,15 @@ void SetMachinePlatformVersion(const PlatformVersion& version);
 
 // The family code of the machine, computed on first use and cached once it is non-zero.
 int GetOSFamily();
-inline bool IsWin9xFamily(int family) { return family == kOSWin98 || family == kOSWinMe; }
-inline bool IsWin2000XPFamily(int family) { return family == kOSWin2000 || family == kOSWinXP; }
-inline bool IsNTFamily(int family) { return family >= kOSWin2000 && family <= kOSWinNT4; }
+inline bool IsWin9xFamily(int family) {
+    return family == kOSWin98 || family == kOSWinMe;
+}
+inline bool IsWin2000XPFamily(int family) {
+    return family == kOSWin2000 || family == kOSWinXP;
+}
+inline bool IsNTFamily(int family) {
+    return family >= kOSWin2000 && family <= kOSWinNT4;
+}
 
 // Tests and tools that switch machines within one process forget the cached code with this.
 void ResetOSFamilyCache();

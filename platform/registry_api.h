@@ -99,7 +99,9 @@ void SetHiveReadOnly(HKEY root, BOOL readOnly);
 
 // Makes every registry change on this thread until its end atomic and durable: all of them or none
 // land, also if the process dies inside. Scopes nest; the outermost one commits. A scope whose
-// owner leaves without Commit() (or by an exception) rolls back.
+// owner leaves without Commit() (or by an exception) rolls back: an inner one makes the outermost
+// scope's Commit() fail and drop the whole group. A scope holds the registry for its thread until
+// it ends: other threads' calls wait.
 class HiveTransaction {
   public:
     HiveTransaction();

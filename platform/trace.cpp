@@ -18,10 +18,12 @@ struct TraceState {
     std::function<void(std::string_view)> capture;
 
     void Configure() {
-        if (configured) return;
+        if (configured)
+            return;
         configured = true;
         const char* target = std::getenv("NETPANEL_TRACE");
-        if (target == nullptr || *target == '\0') return;
+        if (target == nullptr || *target == '\0')
+            return;
         if (std::strcmp(target, "stderr") == 0) {
             sink = stderr;
         } else {
@@ -42,15 +44,18 @@ void Trace(const char* format, ...) {
     TraceState& state = State();
     std::lock_guard lock(state.mutex);
     state.Configure();
-    if (!state.capture && state.sink == nullptr) return;
+    if (!state.capture && state.sink == nullptr)
+        return;
 
     char buffer[1024];
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (n < 0) return;
-    std::string_view text(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
+    if (n < 0)
+        return;
+    std::string_view text(buffer,
+                          std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 
     if (state.capture) {
         try {
@@ -60,7 +65,8 @@ void Trace(const char* format, ...) {
         return;
     }
     std::fwrite(text.data(), 1, text.size(), state.sink);
-    if (text.empty() || text.back() != '\n') std::fputc('\n', state.sink);
+    if (text.empty() || text.back() != '\n')
+        std::fputc('\n', state.sink);
     std::fflush(state.sink);
 }
 

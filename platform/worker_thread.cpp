@@ -7,11 +7,13 @@
 WorkerThread::WorkerThread() : clock_(CurrentClock()) {}
 
 WorkerThread::~WorkerThread() {
-    if (thread_.joinable()) Join(INFINITE);
+    if (thread_.joinable())
+        Join(INFINITE);
 }
 
 BOOL WorkerThread::Start(std::function<void()> body) {
-    if (thread_.joinable()) return FALSE;
+    if (thread_.joinable())
+        return FALSE;
     {
         std::lock_guard lock(clock_.Mutex());
         finished_ = false;
@@ -31,8 +33,10 @@ BOOL WorkerThread::Start(std::function<void()> body) {
 }
 
 BOOL WorkerThread::Join(DWORD timeout) {
-    if (!thread_.joinable()) return TRUE;
-    if (!WaitPumping([this] { return finished_; }, timeout)) return FALSE;
+    if (!thread_.joinable())
+        return TRUE;
+    if (!WaitPumping([this] { return finished_; }, timeout))
+        return FALSE;
     thread_.join();
     return TRUE;
 }

@@ -8,7 +8,7 @@
 #include "platform/win_types.h"
 
 class WorkerThread {
-public:
+  public:
     WorkerThread();
     // Waits for a thread still running, then joins it.
     ~WorkerThread();
@@ -22,7 +22,7 @@ public:
     BOOL Join(DWORD timeout);
     BOOL IsRunning();
 
-private:
+  private:
     Clock& clock_;
     std::thread thread_;
     bool finished_ = false;

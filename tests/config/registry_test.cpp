@@ -227,6 +227,17 @@ TEST_F(RegistryTest, EnumerationAndDeepDelete) {
     EXPECT_EQ(names, List({"0002"}));
     EXPECT_FALSE(reg.KeyExists("\\T\\0000\\y\\z"));
 
+    {
+        // Deleting a missing key inside a caller's transaction does not spoil it.
+        CRegistry writer;
+        ASSERT_TRUE(writer.OpenKey("\\T", TRUE));
+        HiveTransaction transaction;
+        EXPECT_FALSE(writer.DeleteKey("\\T\\Never"));
+        EXPECT_TRUE(writer.SetString("after", "1"));
+        EXPECT_TRUE(transaction.Commit());
+    }
+    EXPECT_EQ(reg.GetString("after"), "1");
+
     CRegistry none;
     none.GetSubKeyNames(names);  // no current key
     EXPECT_TRUE(names.empty());

@@ -534,15 +534,19 @@ TEST_F(HiveFileTest, ALockedHiveGivesBusyAfterTheTimeout) {
 }
 
 // The group write a profile save makes: 100 keys of 40 values, plus rewrites and deletions of
-// existing keys, in one transaction. The child reports progress every 100 changes.
+// existing keys, in one transaction. After every 100 changes the child reports progress and waits
+// for the parent's go-ahead, so the parent kills it at exact points.
 int RunLargeTransaction(const std::filesystem::path& machine, const std::filesystem::path& user,
-                        int progressFd) {
+                        int progressFd, int goFd) {
     if (OpenHiveFiles(machine, user) != ERROR_SUCCESS)
         return 2;
     HiveTransaction transaction;
     int changes = 0;
     auto progress = [&](char mark) {
+        char go = 0;
         if (::write(progressFd, &mark, 1) != 1)
+            ::_exit(3);
+        if (mark != 'D' && ::read(goFd, &go, 1) != 1)
             ::_exit(3);
     };
     for (int k = 0; k < 100; ++k) {
@@ -585,19 +589,38 @@ TEST_F(HiveFileTest, KilledInsideALargeTransactionLeavesTheOldState) {
     const std::string before = DumpHive(HKEY_LOCAL_MACHINE);
     CloseHives();
 
+    // Lets the child run until stop(mark, count) says so (the child then waits in place), then
+    // kills it and returns the hive's state.
     int run = 0;
-    auto attempt = [&](auto&& killWhen) {
+    auto attempt = [&](auto&& stop, int spinMicroseconds) {
         const auto hive = folder_.path() / ("run" + std::to_string(run++) + ".hive");
         std::filesystem::copy_file(base, hive);
-        int fds[2];
-        if (::pipe(fds) != 0)
+        int progress[2], go[2];
+        if (::pipe(progress) != 0 || ::pipe(go) != 0)
             return std::string("pipe");
-        pid_t child = Spawn([&] { return RunLargeTransaction(hive, user, fds[1]); });
-        ::close(fds[1]);
-        killWhen(fds[0]);
+        pid_t child = Spawn([&] { return RunLargeTransaction(hive, user, progress[1], go[0]); });
+        ::close(progress[1]);
+        ::close(go[0]);
+        char mark = 0;
+        for (int count = 1; ::read(progress[0], &mark, 1) == 1; ++count) {
+            if (stop(mark, count))
+                break;
+            if (mark != 'D' && ::write(go[1], &mark, 1) != 1)
+                break;
+        }
+        if (spinMicroseconds > 0) {
+            // Let the commit start, then kill at some point inside it.
+            if (::write(go[1], &mark, 1) != 1)
+                return std::string("go");
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicroseconds);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
         ::kill(child, SIGKILL);
         WaitExit(child);
-        ::close(fds[0]);
+        ::close(progress[0]);
+        ::close(go[1]);
         std::string error;
         if (OpenHiveFiles(hive, user, &error) != ERROR_SUCCESS)
             return "open failed: " + error;
@@ -607,35 +630,23 @@ TEST_F(HiveFileTest, KilledInsideALargeTransactionLeavesTheOldState) {
     };
 
     // A run that finishes gives the state after.
-    const std::string after = attempt([](int fd) {
-        char mark = 0;
-        while (::read(fd, &mark, 1) == 1 && mark != 'D') {
-        }
-    });
+    const std::string after = attempt([](char mark, int) { return mark == 'D'; }, 0);
     ASSERT_NE(after, before);
     ASSERT_NE(after.find("[HKLM\\Profiles\\0099]"), std::string::npos);
 
-    // Killed at 25 points inside the transaction: always the state before.
-    for (int point = 0; point <= 40; point += (point < 10 ? 1 : 5)) {
-        std::string state = attempt([point](int fd) {
-            char mark = 0;
-            for (int i = 0; i < point && ::read(fd, &mark, 1) == 1; ++i) {
-            }
-        });
-        EXPECT_EQ(state, before) << "killed after " << point << " progress marks";
+    // Killed at 20 exact points inside the transaction (the child waits at each): the state before.
+    for (int point = 1; point <= 40; point += (point < 10 ? 1 : 3)) {
+        std::string state = attempt([point](char, int count) { return count == point; }, 0);
+        EXPECT_EQ(state, before) << "killed after " << point * 100 << " changes";
     }
-    // Killed around the commit: the state before or the state after, never a mixture.
-    for (int spin = 0; spin < 10; ++spin) {
-        std::string state = attempt([spin](int fd) {
-            char mark = 0;
-            while (::read(fd, &mark, 1) == 1 && mark != 'C') {
-            }
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::microseconds(spin * 300);
-            while (std::chrono::steady_clock::now() < until) {
-            }
-        });
-        EXPECT_TRUE(state == before || state == after) << "killed " << spin << " spins in commit";
+    // Killed just before the commit, or at some point while it runs: the state before or the
+    // state after, never a mixture.
+    for (int spin = 0; spin < 12; ++spin) {
+        std::string state = attempt([](char mark, int) { return mark == 'C'; }, spin * 150);
+        EXPECT_TRUE(state == before || state == after) << "killed " << spin * 150 << " us in";
+        if (spin == 0) {
+            EXPECT_EQ(state, before);  // stopped before the commit
+        }
     }
 }
 

@@ -19,21 +19,24 @@ struct Firing {
 
 // A virtual clock, a loop on it, and windows that record their timer ticks.
 class LoopTest : public ::testing::Test {
-protected:
+  protected:
     ScopedVirtualClock scoped_{1000};
     VirtualClock& clock_ = scoped_.clock();
     MessageLoop loop_{clock_};
     std::vector<Firing> firings_;
 
-    std::unique_ptr<MessageWindow> MakeWindow(std::function<void(MessageWindow&, UINT_PTR)> onTimer = {}) {
+    std::unique_ptr<MessageWindow> MakeWindow(
+        std::function<void(MessageWindow&, UINT_PTR)> onTimer = {}) {
         auto self = std::make_shared<MessageWindow*>(nullptr);
-        auto window = std::make_unique<MessageWindow>([this, self, onTimer](UINT msg, WPARAM w,
-                                                                            LPARAM) -> LRESULT {
-            if (msg != WM_TIMER) return 0;
-            firings_.push_back({(*self)->GetSafeHwnd(), w, clock_.NowMs()});
-            if (onTimer) onTimer(**self, w);
-            return 0;
-        });
+        auto window = std::make_unique<MessageWindow>(
+            [this, self, onTimer](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+                if (msg != WM_TIMER)
+                    return 0;
+                firings_.push_back({(*self)->GetSafeHwnd(), w, clock_.NowMs()});
+                if (onTimer)
+                    onTimer(**self, w);
+                return 0;
+            });
         *self = window.get();
         EXPECT_TRUE(window->Create(&loop_));
         return window;
@@ -48,12 +51,12 @@ TEST_F(LoopTest, TimersFireAtTheirPeriodsInDueOrder) {
     a->SetTimer(3, 2500);
     loop_.RunFor(5000);
     std::vector<std::tuple<HWND, UINT_PTR, std::uint64_t>> got;
-    for (const auto& f : firings_) got.emplace_back(f.hwnd, f.id, f.at);
+    for (const auto& f : firings_)
+        got.emplace_back(f.hwnd, f.id, f.at);
     const HWND ha = a->GetSafeHwnd(), hb = b->GetSafeHwnd();
     std::vector<std::tuple<HWND, UINT_PTR, std::uint64_t>> want = {
-        {ha, 1, 2000}, {hb, 2, 2000}, {ha, 1, 3000}, {hb, 2, 3000}, {ha, 3, 3500},
-        {ha, 1, 4000}, {hb, 2, 4000}, {ha, 1, 5000}, {hb, 2, 5000}, {ha, 3, 6000},
-        {ha, 1, 6000}, {hb, 2, 6000}};
+        {ha, 1, 2000}, {hb, 2, 2000}, {ha, 1, 3000}, {hb, 2, 3000}, {ha, 3, 3500}, {ha, 1, 4000},
+        {hb, 2, 4000}, {ha, 1, 5000}, {hb, 2, 5000}, {ha, 3, 6000}, {ha, 1, 6000}, {hb, 2, 6000}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(clock_.NowMs(), 6000u);
 }
@@ -62,8 +65,10 @@ TEST_F(LoopTest, RearmReplacesAndKillInsideHandlerStops) {
     int ticks = 0;
     auto w = MakeWindow([&](MessageWindow& self, UINT_PTR id) {
         ++ticks;
-        if (ticks == 2) self.SetTimer(id, 300);  // new period from now on
-        if (ticks == 4) self.KillTimer(id);
+        if (ticks == 2)
+            self.SetTimer(id, 300);  // new period from now on
+        if (ticks == 4)
+            self.KillTimer(id);
     });
     w->SetTimer(7, 1000);
     w->SetTimer(7, 500);  // replaces the first arming
@@ -81,7 +86,8 @@ TEST_F(LoopTest, TickWrapsAcrossTwoToThe32) {
     const DWORD start = GetTickCount();
     std::vector<DWORD> ticks;
     MessageWindow w([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_TIMER) ticks.push_back(GetTickCount());
+        if (msg == WM_TIMER)
+            ticks.push_back(GetTickCount());
         return 0;
     });
     ASSERT_TRUE(w.Create(&loop));
@@ -138,7 +144,8 @@ TEST_F(LoopTest, LoopThreadWaitingForWorkerStillHandlesItsSends) {
     // The worker sends to the loop thread while the loop thread is blocked joining it.
     int handled = 0;
     MessageWindow w([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == 0x494E) ++handled;
+        if (msg == 0x494E)
+            ++handled;
         return 1;
     });
     ASSERT_TRUE(w.Create(&loop_));
@@ -200,7 +207,7 @@ TEST(VirtualClockTest, SleepingWorkersInterleaveDeterministically) {
     b.Start(body(2, 500));
     EXPECT_TRUE(a.Join(INFINITE));
     EXPECT_TRUE(b.Join(INFINITE));
-    std::vector<std::pair<int, std::uint64_t>> want = {{1, 300}, {2, 500}, {1, 600},
+    std::vector<std::pair<int, std::uint64_t>> want = {{1, 300}, {2, 500},  {1, 600},
                                                        {1, 900}, {2, 1000}, {2, 1500}};
     EXPECT_EQ(log, want);
 }

@@ -11,7 +11,7 @@ struct FamilyCase {
 
 TEST(OSFamilyTest, TableCoversEveryVersion) {
     const FamilyCase cases[] = {
-        {{VER_PLATFORM_WIN32_WINDOWS, 4, 0}, kOSUnknown},   // Windows 95
+        {{VER_PLATFORM_WIN32_WINDOWS, 4, 0}, kOSUnknown},  // Windows 95
         {{VER_PLATFORM_WIN32_WINDOWS, 4, 10}, kOSWin98},
         {{VER_PLATFORM_WIN32_WINDOWS, 4, 90}, kOSWinMe},
         {{VER_PLATFORM_WIN32_WINDOWS, 4, 11}, kOSUnknown},
@@ -32,7 +32,7 @@ TEST(OSFamilyTest, TableCoversEveryVersion) {
 }
 
 TEST(OSFamilyTest, NamesMapToFamilies) {
-    const std::pair<const char*, int> names[] = {{"95", 0}, {"98", 1}, {"ME", 2}, {"nt4", 5},
+    const std::pair<const char*, int> names[] = {{"95", 0},   {"98", 1}, {"ME", 2},  {"nt4", 5},
                                                  {"2000", 3}, {"xp", 4}, {"2003", 4}};
     for (const auto& [name, family] : names) {
         auto version = PlatformVersionFromName(name);

@@ -13,10 +13,12 @@ TEST(TraceTest, CaptureReceivesFormattedTextFromManyThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < 100; ++i) Trace("thread %d line %d", t, i);
+            for (int i = 0; i < 100; ++i)
+                Trace("thread %d line %d", t, i);
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     SetTraceCapture({});
     ASSERT_EQ(lines.size(), 401u);
     EXPECT_EQ(lines[0], "Buffer is too short, Request 40 bytes, there are only 1 bytes");
