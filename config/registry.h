@@ -28,7 +28,7 @@ struct RegistryValueInfo {
 };
 
 class CRegistry {
-public:
+  public:
     CRegistry() = default;
     virtual ~CRegistry();
     CRegistry(const CRegistry&) = delete;
@@ -79,7 +79,10 @@ public:
     BOOL RenameKey(const std::string& oldPath, const std::string& newPath, BOOL deleteOld);
     BOOL RenameValue(const std::string& oldName, const std::string& newName);
 
-private:
+  private:
+    // The key a path is opened below (path rule), and the path relative to it.
+    HKEY BaseKeyFor(const std::string& path, std::string* relative) const;
+
     HKEY m_hRootKey = HKEY_LOCAL_MACHINE;
     HKEY m_hCurrentKey = HKEY_NULL;
     std::string m_strCurrentPath;
@@ -88,13 +91,13 @@ private:
 
 // The exception type of this component; no CRegistry operation raises it.
 class CRegistryException {
-public:
+  public:
     explicit CRegistryException(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual ~CRegistryException();
     // FALSE if buffer is null or the message does not fit with its NUL; never truncates.
     virtual BOOL GetErrorMessage(char* buffer, UINT max, UINT* helpContext = nullptr) const;
     const std::string& Message() const { return m_strMessage; }
 
-private:
+  private:
     std::string m_strMessage;
 };

@@ -17,13 +17,19 @@ inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_OUTOFMEMORY = 14;
+inline constexpr LONG ERROR_DISK_FULL = 112;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 inline constexpr LONG ERROR_BADDB = 1009;        // a hive file that is not a usable database
+inline constexpr LONG ERROR_KEY_DELETED = 1018;  // the handle's key was deleted
 inline constexpr LONG ERROR_KEY_HAS_CHILDREN = 1020;
-inline constexpr LONG ERROR_BUSY = 170;          // the hive stayed locked past the busy timeout
+inline constexpr LONG ERROR_BUSY = 170;  // the hive stayed locked past the busy timeout
 
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
 inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
@@ -39,12 +45,16 @@ inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Keys: paths are backslash-separated below parent (a root or an open key). An empty subkey opens
-// a new handle to parent itself.
+// a new handle to parent itself. Empty path components and names over 255 characters are
+// ERROR_INVALID_PARAMETER. Opening with write access (KEY_SET_VALUE, KEY_CREATE_SUB_KEY) fails with
+// ERROR_ACCESS_DENIED on a read-only hive; changes through a handle without it are refused too.
+// Before any hive is opened (OpenHiveFiles, OpenDefaultHives, UseMemoryHives) every call fails with
+// ERROR_INVALID_HANDLE.
 LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result,
                      DWORD* disposition);
 LONG RegOpenKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result);
 LONG RegCloseKey(HKEY key);
-// Deletes a key that has no subkeys.
+// Deletes a key that has no subkeys (ERROR_KEY_HAS_CHILDREN otherwise); subKey must not be empty.
 LONG RegDeleteKeyA(HKEY parent, const char* subKey);
 
 // Values. QueryValueEx: data may be null to ask for type and size; a too small buffer gives
@@ -69,11 +79,29 @@ LONG OpenHiveFiles(const std::filesystem::path& machineHive, const std::filesyst
 void UseMemoryHives();
 void CloseHives();
 
+// The default hive files: machine.hive and user.hive, both under home when it is given, else both
+// under NETPANEL_HOME when that is set, else the machine hive under $XDG_STATE_HOME/netpanel and
+// the user hive under $XDG_CONFIG_HOME/netpanel (~/.local/state and ~/.config when unset).
+struct HivePaths {
+    std::filesystem::path machine;
+    std::filesystem::path user;
+};
+HivePaths DefaultHivePaths(const std::filesystem::path& home = {});
+// OpenHiveFiles on DefaultHivePaths(home).
+LONG OpenDefaultHives(const std::filesystem::path& home = {}, std::string* error = nullptr);
+
+// How long a call waits for another process that holds a hive locked before it fails with
+// ERROR_BUSY (default 5000 ms). Applies to open hives and to hives opened later.
+void SetHiveBusyTimeout(DWORD ms);
+// Makes a hive refuse every change and every open for writing with ERROR_ACCESS_DENIED, as for a
+// user without write rights to it (a hive file the process may not write is always read-only).
+void SetHiveReadOnly(HKEY root, BOOL readOnly);
+
 // Makes every registry change on this thread until its end atomic and durable: all of them or none
 // land, also if the process dies inside. Scopes nest; the outermost one commits. A scope whose
 // owner leaves without Commit() (or by an exception) rolls back.
 class HiveTransaction {
-public:
+  public:
     HiveTransaction();
     ~HiveTransaction();
     HiveTransaction(const HiveTransaction&) = delete;
@@ -81,6 +109,6 @@ public:
     // Commits (outermost scope) or marks this scope done (inner scopes). FALSE if it failed.
     BOOL Commit();
 
-private:
+  private:
     bool done_ = false;
 };

@@ -1,0 +1,532 @@
+#include "platform/hive_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/registry_api.h"
+#include "platform/trace.h"
+
+namespace {
+
+// 'NPHV' in the database header marks a file as one of our hives.
+constexpr int kApplicationId = 0x4E504856;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema =
+    "CREATE TABLE keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER REFERENCES keys(id),"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE(parent, name));"
+    "INSERT INTO keys(id, parent, name) VALUES(1, NULL, '');"
+    "CREATE TABLE vals("
+    "  id INTEGER PRIMARY KEY,"
+    "  key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE(key, name));"
+    "CREATE INDEX vals_order ON vals(key, id);"
+    "PRAGMA application_id = 1313884246;"
+    "PRAGMA user_version = 1;";
+static_assert(kApplicationId == 1313884246);
+
+// Key ids are never reused (AUTOINCREMENT), so a handle to a deleted key can never reach a newer
+// key that happens to get the same id.
+constexpr const char* kStatementText[] = {
+    "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
+    "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
+    "DELETE FROM keys WHERE parent = ?1 AND name = ?2",
+    "SELECT 1 FROM keys WHERE parent = (SELECT id FROM keys WHERE parent = ?1 AND name = ?2) "
+    "LIMIT 1",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2",
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
+    "coalesce(max(length(data)), 0) FROM vals WHERE key = ?1",
+    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM vals WHERE key = ?1 AND name = ?2",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+};
+
+// Resets a statement when the operation using it ends, whatever the path out.
+class StatementUse {
+  public:
+    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementUse() {
+        if (statement_ != nullptr) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        }
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+
+  private:
+    sqlite3_stmt* statement_;
+};
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    // Never a null pointer: SQLite would bind NULL, which is not the empty (unnamed) name.
+    sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(),
+                      static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text == nullptr ? std::string_view{}
+                           : std::string_view(text, sqlite3_column_bytes(statement, column));
+}
+
+// Copies a value's bytes out by the registry's buffer rules.
+LONG CopyOut(sqlite3_stmt* statement, int typeColumn, int dataColumn, DWORD* type, BYTE* data,
+             DWORD* size) {
+    const DWORD stored = static_cast<DWORD>(sqlite3_column_bytes(statement, dataColumn));
+    if (type != nullptr)
+        *type = static_cast<DWORD>(sqlite3_column_int64(statement, typeColumn));
+    if (data == nullptr) {
+        if (size != nullptr)
+            *size = stored;
+        return ERROR_SUCCESS;
+    }
+    if (size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD room = *size;
+    *size = stored;
+    if (room < stored)
+        return ERROR_MORE_DATA;
+    if (stored > 0)
+        std::memcpy(data, sqlite3_column_blob(statement, dataColumn), stored);
+    return ERROR_SUCCESS;
+}
+
+// Creates a missing hive file ourselves so it gets mode 0600 whatever the umask says; SQLite gives
+// its -wal and -shm files the same mode as the database.
+bool CreateHiveFile(const std::filesystem::path& path, std::string* reason) {
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (ec) {
+            *reason = "cannot create folder " + path.parent_path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+        *reason = "cannot create " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+LONG HiveErrorFromSqlite(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_DONE:
+        case SQLITE_ROW:
+            return ERROR_SUCCESS;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return ERROR_BUSY;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return ERROR_ACCESS_DENIED;
+        case SQLITE_FULL:
+            return ERROR_DISK_FULL;
+        case SQLITE_NOMEM:
+            return ERROR_OUTOFMEMORY;
+        case SQLITE_CONSTRAINT:
+            return rc == SQLITE_CONSTRAINT_FOREIGNKEY ? ERROR_KEY_DELETED : ERROR_INVALID_PARAMETER;
+        case SQLITE_TOOBIG:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_BADDB;
+    }
+}
+
+HiveStore::HiveStore(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {}
+
+HiveStore::~HiveStore() {
+    if (inTransaction_)
+        RollbackTransaction();
+    for (sqlite3_stmt* statement : statements_)
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<HiveStore> HiveStore::OpenMemory() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    std::unique_ptr<HiveStore> store(new HiveStore(db, ":memory:"));
+    std::string error;
+    if (store->Initialise(&error) != ERROR_SUCCESS) {
+        Trace("hive: cannot set up an in-memory hive: %s", error.c_str());
+        return nullptr;
+    }
+    return store;
+}
+
+LONG HiveStore::OpenFile(const std::filesystem::path& path, DWORD busyTimeoutMs,
+                         std::unique_ptr<HiveStore>* out, std::string* error) {
+    std::string reason;
+    out->reset();
+    if (!CreateHiveFile(path, &reason)) {
+        if (error != nullptr)
+            *error = reason;
+        return ERROR_ACCESS_DENIED;
+    }
+    bool readOnly = ::access(path.c_str(), W_OK) != 0;
+    sqlite3* db = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error != nullptr)
+            *error = path.string() + ": " + sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return HiveErrorFromSqlite(rc);
+    }
+    std::unique_ptr<HiveStore> store(new HiveStore(db, path.string()));
+    store->fileReadOnly_ = store->readOnly_ = readOnly;
+    store->SetBusyTimeout(busyTimeoutMs);
+    LONG result = store->Initialise(&reason);
+    if (result != ERROR_SUCCESS) {
+        if (error != nullptr)
+            *error = path.string() + ": " + reason;
+        Trace("hive: %s: %s", path.c_str(), reason.c_str());
+        return result;
+    }
+    *out = std::move(store);
+    return ERROR_SUCCESS;
+}
+
+void HiveStore::SetBusyTimeout(DWORD ms) {
+    sqlite3_busy_timeout(db_, static_cast<int>(ms));
+}
+
+// Checks that the database is one of our hives (or empty, then lays out the schema), that it is
+// intact, and switches it to write-ahead logging. Nothing is written before the checks pass.
+LONG HiveStore::Initialise(std::string* error) {
+    auto scalar = [&](const char* sql, sqlite3_int64* value, std::string* text) -> int {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                if (value != nullptr)
+                    *value = sqlite3_column_int64(statement, 0);
+                if (text != nullptr)
+                    *text = std::string(ColumnText(statement, 0));
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(statement);
+        return rc;
+    };
+    auto describe = [&](int rc) {
+        if ((rc & 0xFF) == SQLITE_NOTADB)
+            return std::string("not a hive database");
+        if ((rc & 0xFF) == SQLITE_CORRUPT)
+            return std::string("the hive database is damaged");
+        return std::string("cannot read the hive: ") + sqlite3_errmsg(db_);
+    };
+
+    sqlite3_int64 objects = 0;
+    int rc = scalar("SELECT count(*) FROM sqlite_master", &objects, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = describe(rc);
+        return HiveErrorFromSqlite(rc) == ERROR_BUSY ? ERROR_BUSY : ERROR_BADDB;
+    }
+    if (objects != 0) {
+        sqlite3_int64 appId = 0;
+        sqlite3_int64 version = 0;
+        scalar("PRAGMA application_id", &appId, nullptr);
+        scalar("PRAGMA user_version", &version, nullptr);
+        if (appId != kApplicationId) {
+            *error = "an SQLite database that is not a hive";
+            return ERROR_BADDB;
+        }
+        if (version > kSchemaVersion) {
+            *error = "a hive of a newer format (" + std::to_string(version) + ")";
+            return ERROR_BADDB;
+        }
+        std::string check;
+        rc = scalar("PRAGMA quick_check", nullptr, &check);
+        if (rc != SQLITE_OK || check != "ok") {
+            *error = rc != SQLITE_OK ? describe(rc) : "the hive database is damaged: " + check;
+            return rc != SQLITE_OK && HiveErrorFromSqlite(rc) == ERROR_BUSY ? ERROR_BUSY
+                                                                            : ERROR_BADDB;
+        }
+    }
+    if (Exec("PRAGMA foreign_keys = ON") != ERROR_SUCCESS) {
+        *error = sqlite3_errmsg(db_);
+        return ERROR_BADDB;
+    }
+    if (fileReadOnly_) {
+        if (objects == 0) {
+            *error = "an empty hive file that cannot be written";
+            return ERROR_ACCESS_DENIED;
+        }
+        return ERROR_SUCCESS;
+    }
+    // Full synchronisation: a committed change survives a power cut, not only a crash.
+    if (Exec("PRAGMA journal_mode = WAL") != ERROR_SUCCESS ||
+        Exec("PRAGMA synchronous = FULL") != ERROR_SUCCESS) {
+        *error = std::string("cannot set up the hive journal: ") + sqlite3_errmsg(db_);
+        return ERROR_BADDB;
+    }
+    if (objects == 0) {
+        LONG result = Exec("BEGIN IMMEDIATE");
+        if (result != ERROR_SUCCESS) {
+            *error = sqlite3_errmsg(db_);
+            return result;
+        }
+        // Another process may have laid it out while we waited for the lock.
+        scalar("SELECT count(*) FROM sqlite_master", &objects, nullptr);
+        result = objects == 0 ? Exec(kSchema) : ERROR_SUCCESS;
+        if (result == ERROR_SUCCESS)
+            result = Exec("COMMIT");
+        if (result != ERROR_SUCCESS) {
+            *error = std::string("cannot lay out the hive: ") + sqlite3_errmsg(db_);
+            Exec("ROLLBACK");
+            return result;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+sqlite3_stmt* HiveStore::Prepare(Statement which) {
+    sqlite3_stmt*& statement = statements_[which];
+    if (statement == nullptr) {
+        int rc = sqlite3_prepare_v3(db_, kStatementText[which], -1, SQLITE_PREPARE_PERSISTENT,
+                                    &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            Fail(rc, "prepare");
+            statement = nullptr;
+        }
+    }
+    return statement;
+}
+
+LONG HiveStore::Exec(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? ERROR_SUCCESS : HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
+}
+
+LONG HiveStore::Fail(int rc, const char* what) {
+    const int extended = sqlite3_extended_errcode(db_);
+    LONG result = HiveErrorFromSqlite(extended != SQLITE_OK ? extended : rc);
+    if (result == ERROR_BADDB || result == ERROR_DISK_FULL)
+        Trace("hive: %s: %s failed: %s", name_.c_str(), what, sqlite3_errmsg(db_));
+    return result;
+}
+
+LONG HiveStore::FindChild(KeyId parent, std::string_view name, KeyId* child) {
+    StatementUse use(Prepare(kFindChild));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, parent);
+    BindText(use.get(), 2, name);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) {
+        *child = sqlite3_column_int64(use.get(), 0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fail(rc, "find key");
+}
+
+LONG HiveStore::CreateChild(KeyId parent, std::string_view name, KeyId* child) {
+    StatementUse use(Prepare(kInsertKey));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, parent);
+    BindText(use.get(), 2, name);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE)
+        return Fail(rc, "create key");
+    *child = sqlite3_last_insert_rowid(db_);
+    return ERROR_SUCCESS;
+}
+
+LONG HiveStore::DeleteChild(KeyId parent, std::string_view name) {
+    {
+        StatementUse use(Prepare(kHasChildren));
+        if (use.get() == nullptr)
+            return ERROR_BADDB;
+        sqlite3_bind_int64(use.get(), 1, parent);
+        BindText(use.get(), 2, name);
+        int rc = sqlite3_step(use.get());
+        if (rc == SQLITE_ROW)
+            return ERROR_KEY_HAS_CHILDREN;
+        if (rc != SQLITE_DONE)
+            return Fail(rc, "delete key");
+    }
+    StatementUse use(Prepare(kDeleteKey));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, parent);
+    BindText(use.get(), 2, name);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE)
+        return Fail(rc, "delete key");
+    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG HiveStore::EnumChild(KeyId key, DWORD index, std::string* name) {
+    StatementUse use(Prepare(kEnumChild));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    sqlite3_bind_int64(use.get(), 2, index);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) {
+        *name = std::string(ColumnText(use.get(), 0));
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : Fail(rc, "enumerate keys");
+}
+
+LONG HiveStore::KeyInfo(KeyId key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
+                        DWORD* maxValueNameLength, DWORD* maxValueLength) {
+    {
+        StatementUse use(Prepare(kKeyCounts));
+        if (use.get() == nullptr)
+            return ERROR_BADDB;
+        sqlite3_bind_int64(use.get(), 1, key);
+        int rc = sqlite3_step(use.get());
+        if (rc != SQLITE_ROW)
+            return Fail(rc, "count keys");
+        if (subKeys != nullptr)
+            *subKeys = static_cast<DWORD>(sqlite3_column_int64(use.get(), 0));
+        if (maxSubKeyLength != nullptr)
+            *maxSubKeyLength = static_cast<DWORD>(sqlite3_column_int64(use.get(), 1));
+    }
+    StatementUse use(Prepare(kValueCounts));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW)
+        return Fail(rc, "count values");
+    if (values != nullptr)
+        *values = static_cast<DWORD>(sqlite3_column_int64(use.get(), 0));
+    if (maxValueNameLength != nullptr)
+        *maxValueNameLength = static_cast<DWORD>(sqlite3_column_int64(use.get(), 1));
+    if (maxValueLength != nullptr)
+        *maxValueLength = static_cast<DWORD>(sqlite3_column_int64(use.get(), 2));
+    return ERROR_SUCCESS;
+}
+
+LONG HiveStore::QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size) {
+    StatementUse use(Prepare(kQueryValue));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    BindText(use.get(), 2, name);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW)
+        return Fail(rc, "query value");
+    return CopyOut(use.get(), 0, 1, type, data, size);
+}
+
+LONG HiveStore::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data,
+                         DWORD size) {
+    StatementUse use(Prepare(kUpsertValue));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    BindText(use.get(), 2, name);
+    sqlite3_bind_int64(use.get(), 3, type);
+    // A zero-length blob must still be a blob (not NULL): bind an empty, non-null pointer.
+    static const BYTE kEmpty = 0;
+    sqlite3_bind_blob(use.get(), 4, size > 0 ? data : &kEmpty, static_cast<int>(size),
+                      SQLITE_STATIC);
+    int rc = sqlite3_step(use.get());
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, "set value");
+}
+
+LONG HiveStore::DeleteValue(KeyId key, std::string_view name) {
+    StatementUse use(Prepare(kDeleteValue));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    BindText(use.get(), 2, name);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE)
+        return Fail(rc, "delete value");
+    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG HiveStore::EnumValue(KeyId key, DWORD index, std::string* name, DWORD* type, BYTE* data,
+                          DWORD* size) {
+    StatementUse use(Prepare(kEnumValue));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    sqlite3_bind_int64(use.get(), 1, key);
+    sqlite3_bind_int64(use.get(), 2, index);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW)
+        return Fail(rc, "enumerate values");
+    *name = std::string(ColumnText(use.get(), 0));
+    return CopyOut(use.get(), 1, 2, type, data, size);
+}
+
+LONG HiveStore::BeginOperation() {
+    return Exec(inTransaction_ ? "SAVEPOINT op" : "BEGIN IMMEDIATE");
+}
+
+LONG HiveStore::EndOperation(bool keep) {
+    if (inTransaction_) {
+        if (!keep)
+            Exec("ROLLBACK TO op");
+        return Exec("RELEASE op");
+    }
+    if (!keep) {
+        Exec("ROLLBACK");
+        return ERROR_SUCCESS;
+    }
+    LONG result = Exec("COMMIT");
+    if (result != ERROR_SUCCESS)
+        Exec("ROLLBACK");
+    return result;
+}
+
+LONG HiveStore::BeginTransaction() {
+    LONG result = Exec("BEGIN IMMEDIATE");
+    inTransaction_ = result == ERROR_SUCCESS;
+    return result;
+}
+
+LONG HiveStore::CommitTransaction() {
+    inTransaction_ = false;
+    LONG result = Exec("COMMIT");
+    if (result != ERROR_SUCCESS) {
+        Trace("hive: %s: commit failed: %s", name_.c_str(), sqlite3_errmsg(db_));
+        Exec("ROLLBACK");
+    }
+    return result;
+}
+
+void HiveStore::RollbackTransaction() {
+    inTransaction_ = false;
+    Exec("ROLLBACK");
+}

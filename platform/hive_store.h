@@ -1,0 +1,97 @@
+// HiveStore: one registry hive kept in one SQLite database (a file, or memory for tests). Keys form
+// a tree of rows (id, parent, name); values are rows (key, name, type, data) enumerated in creation
+// order. Names compare case-insensitively (ASCII folding) and keep the case they were created with.
+//
+// Not thread-safe: the registry layer serialises every call. Results are registry error codes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class HiveStore {
+  public:
+    using KeyId = std::int64_t;
+    static constexpr KeyId kRootKey = 1;
+
+    // Opens a hive file, creating it (mode 0600, folders 0700) when missing. A file that is not a
+    // hive database, or is damaged, gives ERROR_BADDB with a reason in *error and is not modified.
+    // A file the process may not write is opened read-only.
+    static LONG OpenFile(const std::filesystem::path& path, DWORD busyTimeoutMs,
+                         std::unique_ptr<HiveStore>* out, std::string* error);
+    static std::unique_ptr<HiveStore> OpenMemory();
+    ~HiveStore();
+    HiveStore(const HiveStore&) = delete;
+    HiveStore& operator=(const HiveStore&) = delete;
+
+    const std::string& Name() const { return name_; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on) { readOnly_ = on || fileReadOnly_; }
+    void SetBusyTimeout(DWORD ms);
+
+    // Keys.
+    LONG FindChild(KeyId parent, std::string_view name, KeyId* child);
+    LONG CreateChild(KeyId parent, std::string_view name, KeyId* child);
+    LONG DeleteChild(KeyId parent, std::string_view name);  // ERROR_KEY_HAS_CHILDREN if not a leaf
+    LONG EnumChild(KeyId key, DWORD index, std::string* name);
+    LONG KeyInfo(KeyId key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
+                 DWORD* maxValueNameLength, DWORD* maxValueLength);
+
+    // Values. data may be null to ask for type and size only; a too small buffer gives
+    // ERROR_MORE_DATA with *size set to the stored size.
+    LONG QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size);
+    LONG SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+    LONG DeleteValue(KeyId key, std::string_view name);
+    LONG EnumValue(KeyId key, DWORD index, std::string* name, DWORD* type, BYTE* data, DWORD* size);
+
+    // A write operation: outside a transaction its own BEGIN IMMEDIATE..COMMIT, inside one a
+    // savepoint, so a multi-step change lands whole or not at all.
+    LONG BeginOperation();
+    LONG EndOperation(bool keep);
+
+    // The caller's transaction (HiveTransaction), begun lazily on first use of this hive.
+    bool InTransaction() const { return inTransaction_; }
+    LONG BeginTransaction();
+    LONG CommitTransaction();
+    void RollbackTransaction();
+
+  private:
+    enum Statement : int {
+        kFindChild,
+        kInsertKey,
+        kDeleteKey,
+        kHasChildren,
+        kEnumChild,
+        kKeyCounts,
+        kValueCounts,
+        kQueryValue,
+        kUpsertValue,
+        kDeleteValue,
+        kEnumValue,
+        kStatementCount
+    };
+
+    explicit HiveStore(sqlite3* db, std::string name);
+    sqlite3_stmt* Prepare(Statement which);
+    LONG Exec(const char* sql);
+    LONG Fail(int rc, const char* what);
+    LONG Initialise(std::string* error);
+
+    sqlite3* db_;
+    std::string name_;
+    std::array<sqlite3_stmt*, kStatementCount> statements_{};
+    bool readOnly_ = false;
+    bool fileReadOnly_ = false;
+    bool inTransaction_ = false;
+};
+
+// Maps an SQLite result code to the registry's error codes.
+LONG HiveErrorFromSqlite(int rc);
