@@ -16,7 +16,8 @@ std::vector<DWORD> LoadAddressList(CRegistry& reg, const char* prefix) {
     std::vector<DWORD> list;
     for (std::size_t i = 0;; ++i) {
         const std::string name = Indexed(prefix, i);
-        if (!reg.ValueExists(name)) break;
+        if (!reg.ValueExists(name))
+            break;
         list.push_back(reg.GetDWORD(name));
     }
     return list;
@@ -33,7 +34,8 @@ void CNICProfileIPSetting::Reset() {
 }
 
 void CNICProfileIPSetting::Copy(const CNICProfileIPSetting& other) {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     Reset();
     m_bIPSettingEnabled = other.m_bIPSettingEnabled;
     m_bDHCP = other.m_bDHCP;
@@ -43,28 +45,40 @@ void CNICProfileIPSetting::Copy(const CNICProfileIPSetting& other) {
 }
 
 bool CNICProfileIPSetting::operator==(const CNICProfileIPSetting& other) const {
-    if (m_bIPSettingEnabled != other.m_bIPSettingEnabled || m_bDHCP != other.m_bDHCP) return false;
-    if (!m_bIPSettingEnabled || m_bDHCP) return true;
+    if (m_bIPSettingEnabled != other.m_bIPSettingEnabled || m_bDHCP != other.m_bDHCP)
+        return false;
+    if (!m_bIPSettingEnabled || m_bDHCP)
+        return true;
     return m_aIPAndMask == other.m_aIPAndMask && m_aGateway == other.m_aGateway &&
            m_aDNS == other.m_aDNS;
 }
 
-BOOL CNICProfileIPSetting::Load(const std::string& path) { return LoadIPSetting(path); }
+BOOL CNICProfileIPSetting::Load(const std::string& path) {
+    return LoadIPSetting(path);
+}
 
-BOOL CNICProfileIPSetting::Save(const std::string& path) { return SaveIPSetting(path); }
+BOOL CNICProfileIPSetting::Save(const std::string& path) {
+    return SaveIPSetting(path);
+}
 
 BOOL CNICProfileIPSetting::LoadIPSetting(const std::string& path) {
     Reset();
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKeyReadOnly(path)) return FALSE;
-    if (reg.ValueExists("IPSettingEnabled")) m_bIPSettingEnabled = reg.GetBool("IPSettingEnabled");
-    if (!m_bIPSettingEnabled) return TRUE;
-    if (reg.ValueExists("DHCP")) m_bDHCP = reg.GetBool("DHCP");
-    if (m_bDHCP) return TRUE;
+    if (!reg.OpenKeyReadOnly(path))
+        return FALSE;
+    if (reg.ValueExists("IPSettingEnabled"))
+        m_bIPSettingEnabled = reg.GetBool("IPSettingEnabled");
+    if (!m_bIPSettingEnabled)
+        return TRUE;
+    if (reg.ValueExists("DHCP"))
+        m_bDHCP = reg.GetBool("DHCP");
+    if (m_bDHCP)
+        return TRUE;
     for (std::size_t i = 0;; ++i) {
         const std::string name = Indexed("IPAddress", i);
-        if (!reg.ValueExists(name)) break;
+        if (!reg.ValueExists(name))
+            break;
         LumoIPAndMask entry;
         entry.dwIP = reg.GetDWORD(name);
         const std::string maskName = Indexed("IPMask", i);
@@ -78,12 +92,15 @@ BOOL CNICProfileIPSetting::LoadIPSetting(const std::string& path) {
 }
 
 BOOL CNICProfileIPSetting::SaveIPSetting(const std::string& path) {
-    if (!m_bIPSettingEnabled) return TRUE;
+    if (!m_bIPSettingEnabled)
+        return TRUE;
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(path, TRUE)) return FALSE;
+    if (!reg.OpenKey(path, TRUE))
+        return FALSE;
     reg.SetBool("IPSettingEnabled", m_bIPSettingEnabled);
-    if (m_bDHCP) return TRUE;
+    if (m_bDHCP)
+        return TRUE;
     reg.SetBool("DHCP", FALSE);
     for (std::size_t i = 0; i < m_aIPAndMask.size(); ++i) {
         const LumoIPAndMask& entry = m_aIPAndMask[i];
@@ -95,17 +112,21 @@ BOOL CNICProfileIPSetting::SaveIPSetting(const std::string& path) {
     for (std::size_t i = 0; i < m_aGateway.size(); ++i) {
         reg.SetDWORD(Indexed("Geteway", i), m_aGateway[i]);
     }
-    for (std::size_t i = 0; i < m_aDNS.size(); ++i) reg.SetDWORD(Indexed("DNS", i), m_aDNS[i]);
+    for (std::size_t i = 0; i < m_aDNS.size(); ++i)
+        reg.SetDWORD(Indexed("DNS", i), m_aDNS[i]);
     return TRUE;
 }
 
 DWORD CNICProfileIPSetting::IPFromString(const char* text) {
-    if (text == nullptr) return 0;
+    if (text == nullptr)
+        return 0;
     int octet[4];
-    if (std::sscanf(text, "%d.%d.%d.%d", &octet[0], &octet[1], &octet[2], &octet[3]) < 4) return 0;
+    if (std::sscanf(text, "%d.%d.%d.%d", &octet[0], &octet[1], &octet[2], &octet[3]) < 4)
+        return 0;
     DWORD address = 0;
     for (int value : octet) {
-        if (value < 0 || value > 255) return 0;
+        if (value < 0 || value > 255)
+            return 0;
         address = (address << 8) | static_cast<DWORD>(value);
     }
     return address;
@@ -138,21 +159,29 @@ BOOL CNICProfileIPSetting::IsValidIP(DWORD address) {
 }
 
 DWORD CNICProfileIPSetting::GetDefaultMask(DWORD address) {
-    if (!IsValidIP(address)) return 0;
+    if (!IsValidIP(address))
+        return 0;
     const DWORD first = address >> 24;
-    if (first < 128) return 0xFF000000u;
-    if (first < 192) return 0xFFFF0000u;
+    if (first < 128)
+        return 0xFF000000u;
+    if (first < 192)
+        return 0xFFFF0000u;
     return 0xFFFFFF00u;
 }
 
 BOOL CNICProfileIPSetting::VerifyIPMask(DWORD address, DWORD mask) {
-    if (!IsValidIP(address)) return FALSE;
-    if (mask == 0 || (mask & 1u) != 0) return FALSE;  // c must be between 1 and 31
+    if (!IsValidIP(address))
+        return FALSE;
+    if (mask == 0 || (mask & 1u) != 0)
+        return FALSE;  // c must be between 1 and 31
     int c = 0;
-    while ((mask & (1u << c)) == 0) ++c;
-    if (mask != ~((1u << c) - 1u)) return FALSE;  // a one-bit below a zero-bit
+    while ((mask & (1u << c)) == 0)
+        ++c;
+    if (mask != ~((1u << c) - 1u))
+        return FALSE;  // a one-bit below a zero-bit
     int i = 0;
-    while ((address & (1u << i)) == 0) ++i;  // the address is non-zero: it is valid
+    while ((address & (1u << i)) == 0)
+        ++i;  // the address is non-zero: it is valid
     const DWORD top = address >> 31;
     int p = -1;
     for (int bit = 30; bit >= 0; --bit) {

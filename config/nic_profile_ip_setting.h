@@ -15,7 +15,7 @@ struct LumoIPAndMask {
 };
 
 class CNICProfileIPSetting {
-public:
+  public:
     CNICProfileIPSetting() = default;
     virtual ~CNICProfileIPSetting() = default;
     CNICProfileIPSetting(const CNICProfileIPSetting&) = default;
@@ -41,7 +41,7 @@ public:
     std::vector<DWORD> m_aGateway;
     std::vector<DWORD> m_aDNS;
 
-protected:
+  protected:
     // The part's own load and save, for the whole profile to call without dispatching back to it.
     BOOL LoadIPSetting(const std::string& path);
     BOOL SaveIPSetting(const std::string& path);

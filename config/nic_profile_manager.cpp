@@ -16,16 +16,24 @@ std::string EntryName(int index) {
 
 }  // namespace
 
-CNICProfileManager::~CNICProfileManager() { SaveProfiles(FALSE); }
+CNICProfileManager::~CNICProfileManager() {
+    SaveProfiles(FALSE);
+}
 
-BOOL CNICProfileManager::LoadCurrentProfile(CNICProfile*) { return TRUE; }
+BOOL CNICProfileManager::LoadCurrentProfile(CNICProfile*) {
+    return TRUE;
+}
 
-BOOL CNICProfileManager::LoadDefaultProfile(CNICProfile*) { return TRUE; }
+BOOL CNICProfileManager::LoadDefaultProfile(CNICProfile*) {
+    return TRUE;
+}
 
 void CNICProfileManager::SetProfilePath(const char* path) {
-    if (!m_strProfilePath.empty() || path == nullptr) return;
+    if (!m_strProfilePath.empty() || path == nullptr)
+        return;
     m_strProfilePath = path;
-    if (m_strProfilePath.empty()) return;
+    if (m_strProfilePath.empty())
+        return;
     LoadCurrentProfile(&m_CurrentProfile);
     LoadDefaultProfile(&m_DefaultProfile);
     m_aProfiles.clear();
@@ -35,10 +43,12 @@ void CNICProfileManager::SetProfilePath(const char* path) {
 BOOL CNICProfileManager::LoadProfiles() {
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKeyReadOnly(ProfilesKeyPath())) return FALSE;
+    if (!reg.OpenKeyReadOnly(ProfilesKeyPath()))
+        return FALSE;
     if (reg.ValueExists("ProfilePolicy")) {
         const int policy = static_cast<int>(reg.GetDWORD("ProfilePolicy"));
-        if (policy >= 0 && policy <= 2) m_nProfilePolicy = policy;
+        if (policy >= 0 && policy <= 2)
+            m_nProfilePolicy = policy;
     }
     if (reg.ValueExists("Selected Profile")) {
         m_nSelectedIndex = static_cast<int>(reg.GetDWORD("Selected Profile"));
@@ -54,13 +64,16 @@ BOOL CNICProfileManager::LoadProfiles() {
 }
 
 BOOL CNICProfileManager::SaveProfiles(BOOL settingsOnly) {
-    if (m_strProfilePath.empty()) return FALSE;
+    if (m_strProfilePath.empty())
+        return FALSE;
     // The list is rewritten as a whole; one transaction keeps a crash from leaving half of it.
     HiveTransaction transaction;
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!settingsOnly) reg.DeleteKey(ProfilesKeyPath());
-    if (!reg.OpenKey(ProfilesKeyPath(), TRUE)) return FALSE;
+    if (!settingsOnly)
+        reg.DeleteKey(ProfilesKeyPath());
+    if (!reg.OpenKey(ProfilesKeyPath(), TRUE))
+        return FALSE;
     reg.SetDWORD("Selected Profile", static_cast<DWORD>(m_nSelectedIndex));
     reg.SetDWORD("ProfilePolicy", static_cast<DWORD>(m_nProfilePolicy));
     if (!settingsOnly) {
@@ -74,22 +87,28 @@ BOOL CNICProfileManager::SaveProfiles(BOOL settingsOnly) {
 
 BOOL CNICProfileManager::SetCurrentProfile(const CNICProfile& profile, BOOL) {
     m_CurrentProfile.Copy(profile);
-    if (m_nProfilePolicy != 0) return TRUE;
+    if (m_nProfilePolicy != 0)
+        return TRUE;
     const int index = FindProfile(m_CurrentProfile);
-    if (index >= 0) MoveProfile(index, 0);
+    if (index >= 0)
+        MoveProfile(index, 0);
     return TRUE;
 }
 
 void CNICProfileManager::SetProfilePolicy(int policy) {
-    if (policy < 0 || policy >= 3 || policy == m_nProfilePolicy) return;
+    if (policy < 0 || policy >= 3 || policy == m_nProfilePolicy)
+        return;
     m_nProfilePolicy = policy;
-    if (!m_strProfilePath.empty()) SaveProfiles(TRUE);
+    if (!m_strProfilePath.empty())
+        SaveProfiles(TRUE);
 }
 
 BOOL CNICProfileManager::MoveProfile(int from, int to) {
     const int count = GetProfileCount();
-    if (from < 0 || from >= count || to < 0 || to >= count) return FALSE;
-    if (from == to) return TRUE;
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return FALSE;
+    if (from == to)
+        return TRUE;
     CNICProfile moved(m_aProfiles[static_cast<std::size_t>(from)]);
     m_aProfiles.erase(m_aProfiles.begin() + from);
     m_aProfiles.insert(m_aProfiles.begin() + to, std::move(moved));
@@ -108,18 +127,22 @@ BOOL CNICProfileManager::MoveProfile(int from, int to) {
 }
 
 int CNICProfileManager::FindProfileByName(const char* name) {
-    if (name == nullptr) return -1;
+    if (name == nullptr)
+        return -1;
     for (int i = 0; i < GetProfileCount(); ++i) {
-        if (m_aProfiles[static_cast<std::size_t>(i)].m_strProfileName == name) return i;
+        if (m_aProfiles[static_cast<std::size_t>(i)].m_strProfileName == name)
+            return i;
     }
     return -1;
 }
 
 int CNICProfileManager::FindProfileBySSID(int networkMode, const char* ssid, int first) {
-    if (ssid == nullptr) return -1;
+    if (ssid == nullptr)
+        return -1;
     for (int i = std::max(first, 0); i < GetProfileCount(); ++i) {
         const CNICProfile& profile = m_aProfiles[static_cast<std::size_t>(i)];
-        if (profile.m_nNetworkMode == networkMode && profile.m_strSSID == ssid) return i;
+        if (profile.m_nNetworkMode == networkMode && profile.m_strSSID == ssid)
+            return i;
     }
     return -1;
 }
@@ -142,9 +165,13 @@ int CNICProfileManager::SelectProfile(CNICProfile& profile) {
     return m_nSelectedIndex;
 }
 
-CNICProfile& CNICProfileManager::GetCurrentProfile() { return m_CurrentProfile; }
+CNICProfile& CNICProfileManager::GetCurrentProfile() {
+    return m_CurrentProfile;
+}
 
-CNICProfile& CNICProfileManager::GetDefaultProfile() { return m_DefaultProfile; }
+CNICProfile& CNICProfileManager::GetDefaultProfile() {
+    return m_DefaultProfile;
+}
 
 CNICProfile& CNICProfileManager::GetSelectedProfile() {
     if (m_nSelectedIndex >= 0 && m_nSelectedIndex < GetProfileCount()) {
@@ -155,14 +182,17 @@ CNICProfile& CNICProfileManager::GetSelectedProfile() {
 
 int CNICProfileManager::DeleteProfile(CNICProfile& profile) {
     const int index = FindProfile(profile);
-    if (index < 0) return -1;
+    if (index < 0)
+        return -1;
     m_aProfiles.erase(m_aProfiles.begin() + index);
     const int count = GetProfileCount();
     m_nSelectedIndex = index < count ? index : count - 1;
     return SaveProfiles(FALSE);
 }
 
-BOOL CNICProfileManager::VerifyProfile(CNICProfile&, BOOL) { return TRUE; }
+BOOL CNICProfileManager::VerifyProfile(CNICProfile&, BOOL) {
+    return TRUE;
+}
 
 int CNICProfileManager::SaveProfile(CNICProfile& profile, int index) {
     VerifyProfile(profile, TRUE);
@@ -181,11 +211,15 @@ int CNICProfileManager::SaveProfile(CNICProfile& profile, int index) {
     return m_nSelectedIndex;
 }
 
-int CNICProfileManager::GetProfileCount() { return static_cast<int>(m_aProfiles.size()); }
+int CNICProfileManager::GetProfileCount() {
+    return static_cast<int>(m_aProfiles.size());
+}
 
 CNICProfile& CNICProfileManager::GetProfile(int index) {
-    if (m_aProfiles.empty()) m_aProfiles.emplace_back(ProfileNICType());
-    if (index < 0 || index >= GetProfileCount()) index = 0;
+    if (m_aProfiles.empty())
+        m_aProfiles.emplace_back(ProfileNICType());
+    if (index < 0 || index >= GetProfileCount())
+        index = 0;
     return m_aProfiles[static_cast<std::size_t>(index)];
 }
 
@@ -203,7 +237,8 @@ CNICProfile& CNICProfileManager::NewProfile(int index) {
 
 int CNICProfileManager::FindNextCheckedProfile(int after) {
     for (int i = after < 0 ? 0 : after + 1; i < GetProfileCount(); ++i) {
-        if (m_aProfiles[static_cast<std::size_t>(i)].m_bIsChecked) return i;
+        if (m_aProfiles[static_cast<std::size_t>(i)].m_bIsChecked)
+            return i;
     }
     return -1;
 }

@@ -10,7 +10,7 @@
 #include "config/nic_profile.h"
 
 class CNICProfileManager {
-public:
+  public:
     CNICProfileManager() = default;
     // Saves the list once more.
     virtual ~CNICProfileManager();
@@ -45,7 +45,7 @@ public:
     int FindNextCheckedProfile(int after);
     int GetSelectedIndex() const { return m_nSelectedIndex; }
 
-protected:
+  protected:
     // The NIC type new and loaded profiles are constructed with (the adapter's model type).
     virtual int ProfileNICType() { return 0; }
     std::string ProfilesKeyPath() const { return m_strProfilePath + "\\Profiles"; }

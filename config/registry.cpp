@@ -263,10 +263,20 @@ BOOL CRegistry::KeyExists(const std::string& path) {
 BOOL CRegistry::DeleteKey(const std::string& path) {
     std::string relative;
     HKEY base = BaseKeyFor(path, &relative);
-    // The root itself (an empty path) is never deleted. The whole subtree goes in one transaction,
-    // so a failure half way leaves it as it was.
+    // The root itself (an empty path) is never deleted, and a missing key is no change: it fails
+    // before a transaction starts, so an enclosing transaction is not spoilt by it.
+    if (!relative.empty()) {
+        KeyHolder probe;
+        if (RegOpenKeyExA(base, relative.c_str(), KEY_READ, probe.Receive()) != ERROR_SUCCESS)
+            relative.clear();
+    }
+    if (relative.empty()) {
+        Trace("\nDelete Key [%s] Failed.", path.c_str());
+        return FALSE;
+    }
+    // The whole subtree goes in one transaction, so a failure half way leaves it as it was.
     HiveTransaction transaction;
-    if (relative.empty() || !DeleteTree(base, relative, 0) || !transaction.Commit()) {
+    if (!DeleteTree(base, relative, 0) || !transaction.Commit()) {
         Trace("\nDelete Key [%s] Failed.", path.c_str());
         return FALSE;
     }
