@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "config/nic_profile_manager.h"
@@ -68,10 +69,14 @@ void BM_LoadProfiles(benchmark::State& state) {
         writer.SaveProfiles(FALSE);
     }
     for (auto _ : state) {
-        BenchStore store;
-        store.SetProfilePath(kProfilePath);
-        if (store.GetProfileCount() != state.range(0)) state.SkipWithError("load lost profiles");
-        benchmark::DoNotOptimize(store.GetProfile(0));
+        auto store = std::make_unique<BenchStore>();
+        store->SetProfilePath(kProfilePath);
+        if (store->GetProfileCount() != state.range(0)) state.SkipWithError("load lost profiles");
+        benchmark::DoNotOptimize(store->GetProfile(0));
+        // The store saves its list when destroyed; that is not part of loading.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

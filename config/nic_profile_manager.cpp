@@ -41,6 +41,8 @@ void CNICProfileManager::SetProfilePath(const char* path) {
 }
 
 BOOL CNICProfileManager::LoadProfiles() {
+    // One transaction for the whole read: one lock of the hive file and one consistent list.
+    HiveTransaction transaction;
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (!reg.OpenKeyReadOnly(ProfilesKeyPath()))
@@ -60,6 +62,8 @@ BOOL CNICProfileManager::LoadProfiles() {
         profile.Load(ProfilesKeyPath() + "\\" + name);
         m_aProfiles.push_back(std::move(profile));
     }
+    reg.Close();
+    transaction.Commit();
     return TRUE;
 }
 

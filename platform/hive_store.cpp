@@ -53,6 +53,9 @@ constexpr const char* kStatementText[] = {
     "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SAVEPOINT op",
+    "RELEASE op",
+    "ROLLBACK TO op",
 };
 
 // Resets a statement when the operation using it ends, whatever the path out.
@@ -314,6 +317,7 @@ LONG HiveStore::Initialise(std::string* error) {
 }
 
 sqlite3_stmt* HiveStore::Prepare(Statement which) {
+    static_assert(std::size(kStatementText) == kStatementCount);
     sqlite3_stmt*& statement = statements_[which];
     if (statement == nullptr) {
         int rc = sqlite3_prepare_v3(db_, kStatementText[which], -1, SQLITE_PREPARE_PERSISTENT,
@@ -329,6 +333,15 @@ sqlite3_stmt* HiveStore::Prepare(Statement which) {
 LONG HiveStore::Exec(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? ERROR_SUCCESS : HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
+}
+
+LONG HiveStore::Exec(Statement which) {
+    // Every change inside a transaction runs in a savepoint: prepared once, not parsed per change.
+    StatementUse use(Prepare(which));
+    if (use.get() == nullptr)
+        return ERROR_BADDB;
+    int rc = sqlite3_step(use.get());
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
 }
 
 LONG HiveStore::Fail(int rc, const char* what) {
@@ -494,14 +507,14 @@ LONG HiveStore::EnumValue(KeyId key, DWORD index, std::string* name, DWORD* type
 }
 
 LONG HiveStore::BeginOperation() {
-    return Exec(inTransaction_ ? "SAVEPOINT op" : "BEGIN IMMEDIATE");
+    return inTransaction_ ? Exec(kSavepoint) : Exec("BEGIN IMMEDIATE");
 }
 
 LONG HiveStore::EndOperation(bool keep) {
     if (inTransaction_) {
         if (!keep)
-            Exec("ROLLBACK TO op");
-        return Exec("RELEASE op");
+            Exec(kRollbackToSavepoint);
+        return Exec(kReleaseSavepoint);
     }
     if (!keep) {
         Exec("ROLLBACK");

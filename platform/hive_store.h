@@ -76,12 +76,17 @@ class HiveStore {
         kUpsertValue,
         kDeleteValue,
         kEnumValue,
+        kSavepoint,
+        kReleaseSavepoint,
+        kRollbackToSavepoint,
         kStatementCount
     };
 
     explicit HiveStore(sqlite3* db, std::string name);
     sqlite3_stmt* Prepare(Statement which);
     LONG Exec(const char* sql);
+    // Runs one of the cached statements that takes no parameters.
+    LONG Exec(Statement which);
     LONG Fail(int rc, const char* what);
     LONG Initialise(std::string* error);
 

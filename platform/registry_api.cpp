@@ -68,8 +68,13 @@ LONG Resolve(HKEY key, OpenKey* out) {
             return ERROR_INVALID_HANDLE;
         *out = it->second;
     }
-    if (!state.hives[out->hive])
+    HiveStore* hive = state.hives[out->hive].get();
+    if (hive == nullptr)
         return ERROR_INVALID_HANDLE;
+    // Inside a HiveTransaction reads join the hive's transaction as well: a scope that reads many
+    // values then takes the file lock once, not once per value, and sees one consistent state.
+    if (t_transactionDepth > 0 && !hive->InTransaction() && !hive->ReadOnly())
+        hive->BeginTransaction();
     return ERROR_SUCCESS;
 }
 
