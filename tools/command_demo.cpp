@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "config/nic_profile_manager.h"
 #include "config/registry.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
@@ -36,24 +37,28 @@ class ScratchHome {
     std::filesystem::path path_;
 };
 
-// Writes what the tray program and a model driver would keep: a profile of the user and the
-// driver parameters of one adapter, the latter as text (numbers-as-strings).
+// Keeps two profiles in the store of one adapter, as the tray program does: one with WEP keys
+// generated from a pass phrase, one with a WPA pre-shared key (stored enciphered). Also driver
+// parameters of that adapter, kept as text as the model drivers keep them.
 bool WriteSampleSettings() {
-    HiveTransaction transaction;
-    CRegistry user;
-    user.SetRootKey(HKEY_CURRENT_USER);
-    if (!user.OpenKey("\\Software\\Lu-Mo, Inc.\\netpanel\\DemoNet1\\Profiles", TRUE))
+    CNICProfileManager store;
+    store.SetProfilePath("\\Software\\Lu-Mo, Inc.\\netpanel\\DemoNet1");
+    CNICProfile home(6);
+    home.m_strProfileName = "Home";
+    home.m_strSSID = "home \"net\"";
+    home.m_bUsePrivacy = TRUE;
+    home.SetPassPhrase("a pass phrase", 104);
+    home.SetAuthenticationMode(1);
+    CNICProfile office(6);
+    office.m_strProfileName = "Office";
+    office.m_strSSID = "CorpNet";
+    office.SetWPAEnabled(TRUE);
+    office.SetKeyMethod(kKeyMethodPSK);
+    office.SetPSKPassphrase("correct horse battery");
+    if (store.SaveProfile(home, -1) < 0 || store.SaveProfile(office, -1) < 0)
         return false;
-    user.SetString("Selected Profile", "Home");
-    user.SetDWORD("ProfilePolicy", 0);
-    if (!user.OpenKey("0000", TRUE))
-        return false;
-    user.SetString("ProfileName", "Home");
-    user.SetString("SSID", "home \"net\"");
-    user.SetDWORD("NetworkMode", 1);
-    const unsigned char key0[5] = {0x12, 0x34, 0x56, 0x78, 0x9A};
-    user.SetBinary("Key0", key0, sizeof key0);
 
+    HiveTransaction transaction;
     CRegistry machine;
     if (!machine.OpenKey("\\System\\CurrentControlSet\\Services\\DemoNet1\\Parameters", TRUE))
         return false;
@@ -62,6 +67,15 @@ bool WriteSampleSettings() {
     machine.SetDWORD("RTSThreshold", static_cast<DWORD>(-1));
     machine.SetExpandString("ImagePath", "%SystemRoot%\\System32\\Drivers\\demonet.sys");
     return transaction.Commit();
+}
+
+// The enciphered pre-shared key of the stored profile "Office".
+std::string StoredPresharedKey() {
+    CRegistry user;
+    user.SetRootKey(HKEY_CURRENT_USER);
+    if (!user.OpenKeyReadOnly("\\Software\\Lu-Mo, Inc.\\netpanel\\DemoNet1\\Profiles\\0000"))
+        return "";
+    return user.GetString("WPAPSKPassphrase");
 }
 
 int RunStep(ToolContext& context, const std::string& home, const std::string& title,
@@ -79,23 +93,31 @@ int Demo(ToolContext& context) {
     if (home.path().empty())
         return context.Fail("cannot create a scratch folder");
     const std::string homeText = home.path().string();
-    context.out << "netpanelctl demo: the registry layer (the part of the system built so far).\n"
-                << "Adapters, profiles and the simulated machine are not part of this build yet.\n"
-                << "Scratch home: " << homeText << " (removed at the end)\n";
+    context.out
+        << "netpanelctl demo: the configuration store (registry, profiles, key generation,\n"
+        << "secret cipher). The adapter commands on the simulated machine come next.\n"
+        << "Scratch home: " << homeText << " (removed at the end)\n";
 
     std::string error;
     if (OpenDefaultHives(home.path(), &error) != ERROR_SUCCESS)
         return context.Fail("cannot open the scratch hives: " + error);
     bool written = WriteSampleSettings();
+    const std::string storedKey = StoredPresharedKey();
     CloseHives();
     if (!written)
         return context.Fail("cannot write the sample settings");
     context.out
-        << "\nWrote a user profile (HKCU) and driver parameters (HKLM) in one transaction.\n";
+        << "\nSaved two profiles through the profile store (HKCU) and driver parameters (HKLM).\n";
 
-    int status = RunStep(context, homeText, "the profile, value by value",
+    int status = RunStep(context, homeText, "WEP keys generated from a pass phrase",
+                         {"wep-keys", "--bits", "104", "a pass phrase"});
+    if (status == kExitSuccess)
+        status = RunStep(context, homeText, "the newest profile first, value by value",
                          {"reg", "query", "--root", "HKCU",
                           "Software\\Lu-Mo, Inc.\\netpanel\\DemoNet1\\Profiles\\0000"});
+    if (status == kExitSuccess)
+        status = RunStep(context, homeText, "its stored pre-shared key, deciphered",
+                         {"secret", "decrypt", storedKey});
     if (status == kExitSuccess)
         status = RunStep(context, homeText, "driver parameters, kept as text",
                          {"reg", "query",
@@ -109,7 +131,7 @@ int Demo(ToolContext& context) {
     std::ofstream(file, std::ios::binary)
         << "REGEDIT4\r\n\r\n"
            "[HKEY_CURRENT_USER\\Software\\Lu-Mo, Inc.\\netpanel\\DemoNet1\\Profiles\\0000]\r\n"
-           "\"SSID\"=\"office\"\r\n\"Key0\"=-\r\n";
+           "\"SSID\"=\"office\"\r\n\"WPAPSKPassphrase\"=-\r\n";
     if (status == kExitSuccess)
         status = RunStep(context, homeText, "import a version 4 file that changes the profile",
                          {"reg", "import", file.string()});
