@@ -123,14 +123,15 @@ DWORD Ka410Emulator::ChannelFlags(Band band) const {
     return v3 ? 0x0C00 : 0x1400;
 }
 
-bool Ka410Emulator::Hears(const SimDriver&, const NetworkDesc& net) const {
-    const int mhz = static_cast<int>(net.frequencyKhz / 1000);
+bool Ka410Emulator::Allowed(int mhz) const {
     auto in = [mhz](const std::vector<int>& list) {
         return std::find(list.begin(), list.end(), mhz) != list.end();
     };
-    if (net.band == Band::kA)
-        return in(channels_.mhz5) || in(channels_.turbo);
-    return in(channels_.mhz24);
+    return in(channels_.mhz24) || in(channels_.mhz5) || in(channels_.turbo);
+}
+
+bool Ka410Emulator::Hears(const SimDriver&, const NetworkDesc& net) const {
+    return Allowed(static_cast<int>(net.frequencyKhz / 1000));
 }
 
 bool Ka410Emulator::MayJoin(const SimDriver&, const NetworkDesc& net) const {
@@ -161,8 +162,8 @@ void Ka410Emulator::LoadParameters(SimDriver& driver) {
         settings_.bandMask = *band & 0x1F;
     if (auto band = number("AdHocBand"); band && *band <= 3)
         s.cellBand = BandOfCode(*band);
-    if (auto mhz = number("AdHocChannel"); mhz && *mhz != 0) {
-        if (FrequencyKhzToChannel(*mhz * 1000) != 0)
+    if (auto mhz = number("AdHocChannel"); mhz && *mhz != 0 && *mhz < 0x10000) {
+        if (Allowed(static_cast<int>(*mhz)))
             s.dsConfigKhz = *mhz * 1000;
     }
     if (auto sleep = number("sleepMode"))
@@ -367,8 +368,8 @@ NdisRequestResult Ka410Emulator::SetConfiguration(SimDriver& driver, const BYTE*
     const bool adhoc = bssType == 2;
     const DWORD adhocWord = adhoc ? u32(cfg::kAdhocChannel) : 0;
     const DWORD adhocKhz = (adhocWord >> 16) * 1000;
-    if (adhocKhz != 0 && FrequencyKhzToChannel(adhocKhz) == 0)
-        return invalid("ad hoc channel");
+    if (adhocKhz != 0 && !Allowed(static_cast<int>(adhocKhz / 1000)))
+        return invalid("ad hoc channel outside the regulatory domain");
     const DWORD bandCode = adhocWord & 0xFFFF;
     if (bandCode > 3)
         return invalid("ad hoc band");

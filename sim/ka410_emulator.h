@@ -114,6 +114,8 @@ class Ka410Emulator final : public DriverEmulator {
     NdisRequestResult QueryStatistics(const SimDriver& driver, BYTE* buffer, DWORD length) const;
     NdisRequestResult QueryBandList(const SimDriver& driver, BYTE* buffer, DWORD length) const;
     void ReadDomain(const SimDriver& driver);
+    // Whether the regulatory domain lets the radio use a centre frequency.
+    bool Allowed(int mhz) const;
     DWORD ChannelFlags(Band band) const;
 
     Settings settings_;

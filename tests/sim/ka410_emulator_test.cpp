@@ -532,7 +532,11 @@ TEST_F(Ka410Test, AdhocRecordStartsACellOnItsChannel) {
     Record record;
     record.ssid = "Party";
     record.bssType = 2;
-    record.adhocChannel = 2484u << 16 | 3;  // channel 14, 802.11g
+    record.adhocChannel = 2484u << 16 | 3;  // channel 14, 802.11g: not in domain 0x10
+    EXPECT_EQ(SetRecord(record).status, NDIS_STATUS_INVALID_DATA);
+    EXPECT_FALSE(Connected());
+
+    Start(R"(, "regulatory_domain": 0)");
     ASSERT_EQ(SetRecord(record).status, NDIS_STATUS_SUCCESS);
     EXPECT_TRUE(Connected());
     const std::vector<BYTE> block = Status();
