@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/trace.h"
 #include "sim/byte_writer.h"
@@ -304,9 +303,9 @@ NdisRequestResult Ka410Emulator::QueryConfiguration(SimDriver& driver, BYTE* buf
     Put32(record, cfg::kVersion, version_);
     const std::size_t idLength =
         std::min<std::size_t>(settings_.cardId.size(), cfg::kCardIdSize - 1);
-    std::memcpy(&record[cfg::kCardId], settings_.cardId.data(), idLength);
-    std::memcpy(&record[cfg::kSsid], s.desiredSsid.data(),
-                std::min<std::size_t>(s.desiredSsid.size(), 32));
+    std::copy_n(settings_.cardId.data(), idLength, &record[cfg::kCardId]);
+    std::copy_n(s.desiredSsid.data(), std::min<std::size_t>(s.desiredSsid.size(), 32),
+                &record[cfg::kSsid]);
     Put32(record, cfg::kSsidLength, static_cast<DWORD>(s.desiredSsid.size()));
     Put32(record, cfg::kBssType, s.infrastructureMode == ndis::kIBSS ? 2 : 1);
     Put32(record, cfg::kPowerMode, s.powerMode);
@@ -465,9 +464,9 @@ NdisRequestResult Ka410Emulator::QueryStatus(const SimDriver& driver, BYTE* buff
         Put32(block, status::kRxRate, RateOf(bss.band));
         Put32(block, status::kChannel, bss.frequencyKhz / 1000 | ChannelFlags(bss.band) << 16);
         Put32(block, status::kConnected, 1);
-        std::memcpy(&block[status::kBssid], bss.bssid.data(), bss.bssid.size());
-        std::memcpy(&block[status::kSsid], bss.ssid.data(),
-                    std::min<std::size_t>(bss.ssid.size(), 32));
+        std::copy_n(bss.bssid.data(), bss.bssid.size(), &block[status::kBssid]);
+        std::copy_n(bss.ssid.data(), std::min<std::size_t>(bss.ssid.size(), 32),
+                    &block[status::kSsid]);
         Put32(block, status::kAdhoc, bss.mode == NetworkMode::kAdhoc ? 1 : 0);
     } else {
         // Searching: the radio sits on its home channel; switched off it operates on none.
@@ -525,10 +524,10 @@ NdisRequestResult Ka410Emulator::QueryBandList(const SimDriver& driver, BYTE* bu
     for (std::size_t i = 0; i < s.scanResults.size(); ++i) {
         const NetworkDesc& net = s.scanResults[i];
         const auto at = static_cast<DWORD>(i * kBandEntrySize);
-        std::memcpy(&list[at], net.bssid.data(), net.bssid.size());
+        std::copy_n(net.bssid.data(), net.bssid.size(), &list[at]);
         const std::size_t ssidLength = net.hidden ? 0 : std::min<std::size_t>(net.ssid.size(), 32);
         Put32(list, at + 8, static_cast<DWORD>(ssidLength));
-        std::memcpy(&list[at + 12], net.ssid.data(), ssidLength);
+        std::copy_n(net.ssid.data(), ssidLength, &list[at + 12]);
         Put32(list, at + 48, static_cast<DWORD>(std::max(0, net.rssi + 95)));
         Put32(list, at + 52, 100);  // beacon interval
         Put32(list, at + 56, net.frequencyKhz / 1000 | ChannelFlags(net.band) << 16);

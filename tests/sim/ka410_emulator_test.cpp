@@ -3,9 +3,10 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/registry_api.h"
+#include "sim/ka410_regulatory.h"
 #include "sim/machine_registry.h"
 #include "sim_test_util.h"
 
@@ -81,8 +82,8 @@ struct Record {
                 r[at + i] = static_cast<BYTE>(v >> (8 * i));
         };
         put(0, version);
-        std::memcpy(&r[4], cardId.data(), std::min<std::size_t>(cardId.size(), 36));
-        std::memcpy(&r[41], ssid.data(), ssid.size());
+        std::copy_n(cardId.data(), std::min<std::size_t>(cardId.size(), 36), &r[4]);
+        std::copy_n(ssid.data(), ssid.size(), &r[41]);
         put(76, static_cast<DWORD>(ssid.size()));
         put(80, bssType);
         put(84, powerMode);
@@ -93,7 +94,7 @@ struct Record {
                 continue;
             const std::vector<BYTE> slot =
                 cipherKey.empty() ? keys[i] : Encipher(cipherKey, keys[i]);
-            std::memcpy(&r[96 + 16 * i], slot.data(), std::min<std::size_t>(slot.size(), 16));
+            std::copy_n(slot.data(), std::min<std::size_t>(slot.size(), 16), &r[96 + 16 * i]);
             put(176 + 4 * i, static_cast<DWORD>(keys[i].size()));
         }
         put(336, 2);
@@ -172,6 +173,39 @@ TEST(Ka410Cipher, TestCipherMatchesPublishedVectorsInLittleEndianWords) {
     const std::string key("\x30\0\0\0\0\0\0\0", 8);
     const std::vector<BYTE> plain = {0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00};
     EXPECT_EQ(Hex(Encipher(key, plain)), "9A6F857DF2633061");
+}
+
+TEST(Ka410Regulatory, DomainsSelectTheirChannelTables) {
+    auto steps = [](int first, int last, int step) {
+        std::vector<int> list;
+        for (int mhz = first; mhz <= last; mhz += step)
+            list.push_back(mhz);
+        return list;
+    };
+    const Ka410Channels fcc = Ka410ChannelsOfDomain(0x10);
+    EXPECT_EQ(fcc.mhz24, steps(2412, 2462, 5));  // channels 1-11
+    std::vector<int> a = steps(5180, 5320, 20);  // 36-64
+    for (int mhz : steps(5745, 5825, 20))        // 149-165
+        a.push_back(mhz);
+    EXPECT_EQ(fcc.mhz5, a);
+    // Turbo channels 42, 50, 54, 58, 152, 156, 160.
+    EXPECT_EQ(fcc.turbo, (std::vector<int>{5210, 5250, 5270, 5290, 5760, 5780, 5800}));
+    EXPECT_EQ(Ka410SupportedBands(0x10), 0x0Fu);
+
+    // A 2.4 GHz range outside 2412-2484 MHz ends the list; 0x00 has channel 14.
+    EXPECT_EQ(Ka410ChannelsOfDomain(0x49).mhz24, steps(2412, 2472, 5));
+    EXPECT_EQ(Ka410ChannelsOfDomain(0x00).mhz24.back(), 2484);
+    // 0x240's range below 5000 MHz is skipped.
+    std::vector<int> japan = steps(5040, 5080, 20);
+    for (int mhz : steps(5170, 5230, 20))
+        japan.push_back(mhz);
+    EXPECT_EQ(Ka410ChannelsOfDomain(0x43).mhz5, japan);
+    EXPECT_EQ(Ka410SupportedBands(0x43), 0x0Du);
+    // Unknown codes and the self-named 0x60-0x67 give nothing.
+    for (DWORD code : {0x60u, 0x67u, 0x99u}) {
+        const Ka410Channels none = Ka410ChannelsOfDomain(code);
+        EXPECT_TRUE(none.mhz24.empty() && none.mhz5.empty() && none.turbo.empty()) << code;
+    }
 }
 
 TEST_F(Ka410Test, ConfigurationRecordSizeFollowsTheDriverVersion) {
