@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/generic_emulator.h"
+#include "sim/ka410_emulator.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model) {
             return it->second();
         }
     }
+    // Models with an emulator of their own (a registered factory above takes precedence).
+    if (key == "KA-410")
+        return std::make_unique<Ka410Emulator>();
     if (std::find(std::begin(kDriverless), std::end(kDriverless), key) != std::end(kDriverless)) {
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include "platform/ndis_endpoint.h"
 
 class SimDriver;
+struct NetworkDesc;
 
 class DriverEmulator {
   public:
@@ -24,6 +25,20 @@ class DriverEmulator {
     // Answers a request the model handles itself; nullopt leaves it to the standard responder.
     virtual std::optional<NdisRequestResult> Request(SimDriver& driver, bool query, DWORD oid,
                                                      BYTE* buffer, DWORD length) = 0;
+
+    // Whether the radio receives net at all (a model may only tune to the channels its regulatory
+    // domain allows). Scans list only such networks, and only they can be joined.
+    virtual bool Hears(const SimDriver& driver, const NetworkDesc& net) const {
+        (void)driver;
+        (void)net;
+        return true;
+    }
+    // Whether the model's own settings (beyond SSID, mode and security) let the driver join net.
+    virtual bool MayJoin(const SimDriver& driver, const NetworkDesc& net) const {
+        (void)driver;
+        (void)net;
+        return true;
+    }
 };
 
 using DriverEmulatorFactory = std::function<std::unique_ptr<DriverEmulator>()>;

@@ -164,11 +164,16 @@ void SimDriver::CompleteScan(const SimEnvironment& env) {
     state_.scanResults.clear();
     if (!present_ || !state_.radioOn)
         return;
-    state_.scanResults = env.networks;
+    for (const NetworkDesc& net : env.networks) {
+        if (!emulator_ || emulator_->Hears(*this, net))
+            state_.scanResults.push_back(net);
+    }
 }
 
 bool SimDriver::CanJoin(const NetworkDesc& net) const {
     const DriverState& s = state_;
+    if (emulator_ && !(emulator_->Hears(*this, net) && emulator_->MayJoin(*this, net)))
+        return false;
     if (IsAnySsid(s.desiredSsid)) {
         if (net.hidden)
             return false;  // a hidden network answers directed probes only
@@ -256,7 +261,7 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
         s.dsConfigKhz = 2437000;
     }
     cell.frequencyKhz = s.dsConfigKhz;
-    cell.band = s.dsConfigKhz > 3000000 ? Band::kA : Band::kG;
+    cell.band = s.dsConfigKhz > 3000000 ? Band::kA : s.cellBand;
     cell.rssi = -50;
     cell.tkip = s.encryption == kEncryption2Enabled;
     cell.ccmp = s.encryption == kEncryption3Enabled;

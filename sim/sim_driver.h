@@ -35,6 +35,7 @@ struct DriverState {
     DWORD beaconPeriod = 100;
     DWORD atimWindow = 0;
     DWORD dsConfigKhz = 2437000;  // channel of a cell this driver starts
+    Band cellBand = Band::kG;     // band of such a cell on 2.4 GHz (5 GHz cells are 802.11a)
     DWORD powerMode = 0;
     DWORD fragmentationThreshold = 2346;
     DWORD rtsThreshold = 2347;
@@ -92,6 +93,8 @@ class SimDriver {
     bool CanJoin(const NetworkDesc& net) const;
     // Drops the link; the driver re-evaluates it at the next update.
     void DropAssociation() { state_.associated = false; }
+    // After the configuration changed: leaves the network and looks for one to join at once.
+    void ConfigurationChanged();
 
     // The standard responder, for emulators that extend a standard request.
     NdisRequestResult StandardRequest(bool query, DWORD oid, BYTE* buffer, DWORD length);
@@ -110,7 +113,6 @@ class SimDriver {
   private:
     NdisRequestResult QueryStandard(DWORD oid, BYTE* buffer, DWORD length);
     NdisRequestResult SetStandard(DWORD oid, const BYTE* buffer, DWORD length);
-    void ConfigurationChanged();
     std::vector<BYTE> AssociationInformation() const;
 
     AdapterDesc desc_;
