@@ -285,3 +285,34 @@ TEST_F(NICTest, PlainEntriesWithoutAssociationInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NICTest, Windows98OpensOnlyAnAdapterRegisteredWithTheStack) {
+    BuildWith("98", kOffice);
+    machine_->SetIpRegistered(0, false);
+    CNICTestModel& nic = Attach();
+    const auto lines = Capture([&] { Run(3000); });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(nic.IsActive());
+    machine_->SetIpRegistered(0, true);
+    Run(1000);
+    EXPECT_TRUE(nic.IsActive());
+    EXPECT_EQ(nic.GetDeviceName(), machine_->DeviceName(0));
+}
+
+TEST_F(NICTest, RestartShowsTheWaitCursorAndNeedsAMatchingDevice) {
+    BuildWith("xp", kOffice);
+    CNICTestModel& nic = Attach();
+    std::vector<bool> cursor;
+    SetWaitCursorHook([&](bool busy) { cursor.push_back(busy); });
+    EXPECT_TRUE(nic.RestartDevice());
+    SetWaitCursorHook({});
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+
+    // An adapter key without a matching id restarts nothing.
+    CNIC other;
+    EXPECT_FALSE(other.RestartDevice());
+}
+
+}  // namespace
