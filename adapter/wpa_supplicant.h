@@ -1,0 +1,48 @@
+// CWPASupplicant: the 802.1X supplicant as the adapter object sees it. The adapter object owns at
+// most one (for the model types that support it), starts it when attached, signals it after every
+// profile application, reads its reported status for the user interface, and stops it before
+// deleting it. The implementation lives with the supplicant; until one registers a factory, no
+// supplicant object is created.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/win_types.h"
+
+class CNIC;
+
+// Commands of Signal.
+inline constexpr int kSupplicantReconfigure = 0;
+
+class CWPASupplicant {
+  public:
+    // adapter is null for adapters without WPA support (model types 0 and 1).
+    explicit CWPASupplicant(CNIC* adapter) : m_pAdapter(adapter) {}
+    virtual ~CWPASupplicant() = default;
+    CWPASupplicant(const CWPASupplicant&) = delete;
+    CWPASupplicant& operator=(const CWPASupplicant&) = delete;
+
+    // Virtual operations in their slot order.
+    virtual BOOL IsSupported() { return FALSE; }
+    virtual BOOL Start() = 0;
+    virtual void Signal(int mode) = 0;
+    virtual void Stop() = 0;
+
+    // The status shown by the configuration page (0..7); written by the worker thread only.
+    int GetReportedStatus() const { return m_nReportedStatus.load(); }
+    BOOL IsServicePresent() const { return m_bServicePresent; }
+    CNIC* GetAdapter() const { return m_pAdapter; }
+
+  protected:
+    std::atomic<int> m_nReportedStatus{0};
+    BOOL m_bServicePresent = FALSE;
+    CNIC* m_pAdapter;
+};
+
+// Creates the supplicant of an adapter (null on failure). Installed by the supplicant component;
+// an empty factory (the default) means no supplicant exists.
+using SupplicantFactory = std::function<std::unique_ptr<CWPASupplicant>(CNIC& adapter)>;
+void SetSupplicantFactory(SupplicantFactory factory);
+SupplicantFactory GetSupplicantFactory();
