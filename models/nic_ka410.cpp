@@ -204,7 +204,7 @@ BOOL CNICKA410::UpdateThroughput() {
     AddThroughputSample(static_cast<DWORD>(block.At(kKA410TxBytes)),
                         static_cast<DWORD>(block.At(kKA410RxBytes)));
 
-    NDIS_802_11_STATISTICS statistics{};
+    NICStatistics statistics;
     statistics.TransmittedFragmentCount = block.At(kKA410TxFragments);
     statistics.MulticastTransmittedFrameCount = block.At(kKA410TxMulticast);
     statistics.FailedCount = block.At(kKA410TxFailed) + block.At(kKA410TxFailedOther);

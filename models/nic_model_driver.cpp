@@ -16,10 +16,12 @@
 namespace {
 
 constexpr std::size_t kStatisticsCounters = 12;
+constexpr std::size_t kFirstCounter = offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount);
+static_assert(kFirstCounter + 8 * kStatisticsCounters == sizeof(NDIS_802_11_STATISTICS));
 
 }  // namespace
 
-BOOL ReadStatisticsRecord(std::span<const BYTE> bytes, NDIS_802_11_STATISTICS& out) {
+BOOL ReadStatisticsRecord(std::span<const BYTE> bytes, NICStatistics& out) {
     const LEReader reader(bytes);
     if (!reader.Has(0, sizeof(NDIS_802_11_STATISTICS)))
         return FALSE;
@@ -27,8 +29,8 @@ BOOL ReadStatisticsRecord(std::span<const BYTE> bytes, NDIS_802_11_STATISTICS& o
     for (std::size_t i = 0; i < kStatisticsCounters; ++i) {
         DWORD low = 0;
         DWORD high = 0;
-        reader.U32(4 + 8 * i, low);
-        reader.U32(8 + 8 * i, high);
+        reader.U32(kFirstCounter + 8 * i, low);
+        reader.U32(kFirstCounter + 8 * i + 4, high);
         counters[i] = static_cast<ULONGLONG>(high) << 32 | low;
     }
     reader.U32(0, out.Length);
@@ -152,7 +154,7 @@ void CNICModelDriver::AddThroughputSample(DWORD txBytes, DWORD rxBytes) {
     AddSample(rate(txDelta), rate(rxDelta));
 }
 
-void CNICModelDriver::StoreStatistics(const NDIS_802_11_STATISTICS& s) {
+void CNICModelDriver::StoreStatistics(const NICStatistics& s) {
     const ULONGLONG counters[kStatisticsCounters] = {
         s.TransmittedFragmentCount,
         s.MulticastTransmittedFrameCount,
@@ -170,8 +172,8 @@ void CNICModelDriver::StoreStatistics(const NDIS_802_11_STATISTICS& s) {
     std::vector<BYTE> bytes(sizeof(NDIS_802_11_STATISTICS), 0);
     PutU32(bytes, 0, static_cast<DWORD>(sizeof(NDIS_802_11_STATISTICS)));
     for (std::size_t i = 0; i < kStatisticsCounters; ++i) {
-        PutU32(bytes, 4 + 8 * i, static_cast<DWORD>(counters[i]));
-        PutU32(bytes, 8 + 8 * i, static_cast<DWORD>(counters[i] >> 32));
+        PutU32(bytes, kFirstCounter + 8 * i, static_cast<DWORD>(counters[i]));
+        PutU32(bytes, kFirstCounter + 8 * i + 4, static_cast<DWORD>(counters[i] >> 32));
     }
     std::copy(bytes.begin(), bytes.end(), m_aucStatistics.begin());
 }

@@ -14,7 +14,7 @@
 #include "platform/win_types.h"
 
 // The NDIS 802.11 statistics record as the adapter object keeps it (4-byte packing, 100 bytes,
-// its first word the length).
+// its first word the length). The wire layout only; values travel in NICStatistics.
 #pragma pack(push, 4)
 struct NDIS_802_11_STATISTICS {
     ULONG Length;
@@ -38,8 +38,25 @@ static_assert(offsetof(NDIS_802_11_STATISTICS, FailedCount) == 20);
 static_assert(offsetof(NDIS_802_11_STATISTICS, FrameDuplicateCount) == 68);
 static_assert(offsetof(NDIS_802_11_STATISTICS, FCSErrorCount) == 92);
 
+// The record's values, naturally aligned.
+struct NICStatistics {
+    ULONG Length = 0;
+    ULONGLONG TransmittedFragmentCount = 0;
+    ULONGLONG MulticastTransmittedFrameCount = 0;
+    ULONGLONG FailedCount = 0;
+    ULONGLONG RetryCount = 0;
+    ULONGLONG MultipleRetryCount = 0;
+    ULONGLONG RTSSuccessCount = 0;
+    ULONGLONG RTSFailureCount = 0;
+    ULONGLONG ACKFailureCount = 0;
+    ULONGLONG FrameDuplicateCount = 0;
+    ULONGLONG ReceivedFragmentCount = 0;
+    ULONGLONG MulticastReceivedFrameCount = 0;
+    ULONGLONG FCSErrorCount = 0;
+};
+
 // Decodes the adapter object's statistics bytes (tests and pages read them this way).
-BOOL ReadStatisticsRecord(std::span<const BYTE> bytes, NDIS_802_11_STATISTICS& out);
+BOOL ReadStatisticsRecord(std::span<const BYTE> bytes, NICStatistics& out);
 
 class CNICModelDriver : public CNIC {
   public:
@@ -84,7 +101,7 @@ class CNICModelDriver : public CNIC {
     void AddThroughputSample(DWORD txBytes, DWORD rxBytes);
     // A failed counter read still advances the graph.
     void AddZeroThroughputSample() { AddSample(0, 0); }
-    void StoreStatistics(const NDIS_802_11_STATISTICS& statistics);
+    void StoreStatistics(const NICStatistics& statistics);
     // The adapter object's generic counter read; a failure is only traced.
     void UpdateGenericCounters();
 

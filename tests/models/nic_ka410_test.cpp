@@ -213,7 +213,7 @@ TEST_F(KA410Test, ThroughputSamplesAndStatistics) {
     EXPECT_EQ(tx, 1000000u);
     EXPECT_EQ(rx, 10000000u);  // over 32 bits before the division: no wrap
 
-    NDIS_802_11_STATISTICS record{};
+    NICStatistics record;
     ASSERT_TRUE(ReadStatisticsRecord(nic_->m_aucStatistics, record));
     EXPECT_EQ(record.Length, 100u);
     EXPECT_EQ(record.TransmittedFragmentCount, 11u);
