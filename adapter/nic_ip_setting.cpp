@@ -323,6 +323,7 @@ BOOL CNICIPSetting::ApplyIPSetting(const CNICProfileIPSetting* ip) {
         }
     }
     reg.Close();
+    UpdateIPSetting();
     return RestartDevice();
 }
 
