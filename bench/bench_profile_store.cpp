@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kProfilePath = "\\Software\\Lu-Mo, Inc.\\netpanel\\{BENCH}";
 
 class BenchStore : public CNICProfileManager {
-public:
+  public:
     int ProfileNICType() override { return 5; }
     void Fill(int count) {
         m_aProfiles.clear();
@@ -33,7 +33,7 @@ public:
 };
 
 class HiveFolder {
-public:
+  public:
     HiveFolder() {
         path_ = std::filesystem::temp_directory_path() /
                 ("bench-profiles-" + std::to_string(::getpid()));
@@ -45,7 +45,7 @@ public:
         std::filesystem::remove_all(path_);
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -55,7 +55,8 @@ void BM_SaveProfiles(benchmark::State& state) {
     store.SetProfilePath(kProfilePath);
     store.Fill(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        if (!store.SaveProfiles(FALSE)) state.SkipWithError("save failed");
+        if (!store.SaveProfiles(FALSE))
+            state.SkipWithError("save failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -71,7 +72,8 @@ void BM_LoadProfiles(benchmark::State& state) {
     for (auto _ : state) {
         auto store = std::make_unique<BenchStore>();
         store->SetProfilePath(kProfilePath);
-        if (store->GetProfileCount() != state.range(0)) state.SkipWithError("load lost profiles");
+        if (store->GetProfileCount() != state.range(0))
+            state.SkipWithError("load lost profiles");
         benchmark::DoNotOptimize(store->GetProfile(0));
         // The store saves its list when destroyed; that is not part of loading.
         state.PauseTiming();

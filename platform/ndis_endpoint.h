@@ -26,7 +26,7 @@ struct NdisRequestResult {
 };
 
 class NdisEndpoint {
-public:
+  public:
     virtual ~NdisEndpoint() = default;
 
     // Opens the device by its name ("\Device\{GUID}", "\Device\Service", "0003"). Returns a

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     ctl->prefix_command();
 
     CLI11_PARSE(app, argc, argv);
-    if (check->parsed()) return RunCheck(checkPath);
-    if (serve->parsed()) return RunServe(serveOptions);
+    if (check->parsed())
+        return RunCheck(checkPath);
+    if (serve->parsed())
+        return RunServe(serveOptions);
     if (ctl->parsed()) {
         ctlOptions.action = ctl->remaining();
         return RunCtl(ctlOptions);
