@@ -1,7 +1,7 @@
 // The KA-410 vendor records against byte layouts written out by hand.
 #include <gtest/gtest.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
