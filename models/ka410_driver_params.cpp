@@ -103,7 +103,12 @@ W WriteEncryption(const char* n, const CNICProfile& p, const Ctx&) {
     // A WPA profile counts as private like "privacyInvoked" says, so the driver starts enciphered.
     if (!p.m_bUsePrivacy && !IsWPA(p))
         return W::Int(n, 0);
-    return W::Int(n, IsWPA(p) ? 3 : 1);
+    if (!IsWPA(p))
+        return W::Int(n, 1);
+    // The driver reads this in its record's cipher coding, so a TKIP profile must not start it on
+    // AES; an encryption without a code keeps the AES default.
+    const DWORD code = KA410CipherCode(p.GetEncryptionStatus());
+    return W::Int(n, code != 0 ? code : 3);
 }
 
 // Readers (called only for values present).

@@ -70,7 +70,7 @@ BOOL DecodeKA410ConfigRecord(std::span<const BYTE> bytes, KA410ConfigRecord& out
         return FALSE;
     KA410ConfigRecord record;
     reader.U32(offsetof(Wire, Version), record.dwVersion);
-    record.strCardId = ReadText(reader, offsetof(Wire, CardId), kKA410CardIdTextSize);
+    record.strCardId = ReadText(reader, offsetof(Wire, CardId), kKA410CardIdTextSize - 1);
     DWORD ssidLength = 0;
     reader.U32(offsetof(Wire, SsidLength), ssidLength);
     ssidLength = std::min<DWORD>(ssidLength, sizeof(Wire::Ssid));

@@ -116,6 +116,21 @@ constexpr DWORD KA410ChannelToKHz(BYTE channel, int type) {
     return 0;
 }
 
+// The driver's cipher code (configuration record and "EncryptionAlg") of a WPA part's NDIS
+// encryption status: AES (6) 3, TKIP (4) 5, WEP (0) 1; 0 for any other value.
+constexpr DWORD KA410CipherCode(int encryption) {
+    switch (encryption) {
+        case 6:
+            return 3;
+        case 4:
+            return 5;
+        case 0:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 // Transmit power level of the driver (also "tpc") from a profile's TXPower percentage.
 constexpr DWORD TxPowerLevel(int txPower) {
     if (txPower >= 71)

@@ -25,20 +25,6 @@ constexpr BYTE kKA410Rates[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
 constexpr DWORD kKA410KeyBits[] = {40, 104, 128};
 constexpr DWORD kKA410Encryption[] = {kEncryptionAES, kEncryptionTKIP, kEncryptionWEP};
 
-// Record cipher of a WPA part's encryption status: AES 3, TKIP 5, WEP 1, others 0.
-DWORD WPACipher(int encryption) {
-    switch (encryption) {
-        case kEncryptionAES:
-            return 3;
-        case kEncryptionTKIP:
-            return 5;
-        case kEncryptionWEP:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 CNICKA410::CNICKA410() = default;
@@ -260,7 +246,7 @@ void CNICKA410::FillSecurity(const CNICProfile& profile, KA410ConfigRecord& reco
         const int auth = profile.GetWPAAuthenticationMode();
         if (auth == kAuthWPA || auth == kAuthWPAPSK) {
             record.dwWPAInUse = 1;
-            record.dwCipher = WPACipher(profile.GetEncryptionStatus());
+            record.dwCipher = KA410CipherCode(profile.GetEncryptionStatus());
         } else {
             record.dwWPAInUse = 0;
             record.dwCipher = 1;

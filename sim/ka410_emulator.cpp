@@ -216,8 +216,11 @@ void Ka410Emulator::LoadParameters(SimDriver& driver) {
         settings_.wpaInUse = 1;
         settings_.authCode = authType;
         s.authMode = authType == 5 ? ndis::kAuthWPAPSK : ndis::kAuthWPA;
-        settings_.cipherCode = algorithm == 5 ? 5 : 3;
-        s.encryption = algorithm == 5 ? ndis::kEncryption2Enabled : ndis::kEncryption3Enabled;
+        // "EncryptionAlg" uses the record's cipher coding: 5 TKIP, 1 WEP, anything else AES.
+        settings_.cipherCode = algorithm == 5 || algorithm == 1 ? algorithm : 3;
+        s.encryption = algorithm == 5   ? ndis::kEncryption2Enabled
+                       : algorithm == 1 ? ndis::kEncryption1Enabled
+                                        : ndis::kEncryption3Enabled;
     } else {
         // WEP: the parameters do not say open or shared, so the driver tries both.
         settings_.authCode = 3;

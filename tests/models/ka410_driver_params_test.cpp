@@ -211,10 +211,25 @@ TEST_F(KA410DriverParamsTest, WPAProfileWritesAuthAndCipher) {
     EXPECT_EQ(Value("wpaEnabled").text, "1");
     EXPECT_EQ(Value("authType").text, "5");
     EXPECT_EQ(Value("privacyInvoked").text, "1");
-    EXPECT_EQ(Value("EncryptionAlg").text, "3");
     ASSERT_TRUE(profile.SetKeyMethod(kKeyMethodTLS));
     ASSERT_TRUE(Save(profile, Context()));
     EXPECT_EQ(Value("authType").text, "4");
+}
+
+// "EncryptionAlg" uses the cipher coding of the configuration record, so the driver restarted from
+// its key runs the profile's cipher.
+TEST_F(KA410DriverParamsTest, WPAEncryptionAlgFollowsTheProfileCipher) {
+    struct {
+        int encryption;
+        const char* expected;
+    } const cases[] = {{6, "3"}, {4, "5"}, {0, "1"}, {5, "3"}};
+    for (const auto& c : cases) {
+        CNICProfile profile(6);
+        profile.SetWPAEnabled(TRUE);
+        ASSERT_TRUE(profile.SetEncryptionStatus(c.encryption));
+        ASSERT_TRUE(Save(profile, Context()));
+        EXPECT_EQ(Value("EncryptionAlg").text, c.expected) << c.encryption;
+    }
 }
 
 TEST_F(KA410DriverParamsTest, AnySSIDIsWrittenEmpty) {

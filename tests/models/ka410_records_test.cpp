@@ -1,6 +1,7 @@
 // The KA-410 vendor records against byte layouts written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,6 +81,19 @@ TEST(KA410ConfigRecord, OverlongIdentifierAndSSIDAreCutToTheirFields) {
     EXPECT_EQ(bytes[41 + 31], 'S');
     EXPECT_EQ(bytes[73], 0);
     EXPECT_EQ(U32At(bytes, 76), 32u);
+}
+
+// A received identifier field without its NUL reads as the 36 characters a record can carry, so the
+// decoded record encodes back to the same bytes.
+TEST(KA410ConfigRecord, UnterminatedIdentifierDecodesTo36Characters) {
+    std::vector<BYTE> bytes = EncodeKA410ConfigRecord(SampleRecord());
+    std::fill(bytes.begin() + 4, bytes.begin() + 41, 'A');
+    KA410ConfigRecord out;
+    ASSERT_TRUE(DecodeKA410ConfigRecord(bytes, out));
+    EXPECT_EQ(out.strCardId, std::string(36, 'A'));
+    KA410ConfigRecord again;
+    ASSERT_TRUE(DecodeKA410ConfigRecord(EncodeKA410ConfigRecord(out), again));
+    EXPECT_EQ(again.strCardId, out.strCardId);
 }
 
 TEST(KA410ConfigRecord, DecodesBothVersionsAndRefusesShortRecords) {

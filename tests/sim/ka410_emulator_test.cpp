@@ -639,6 +639,33 @@ TEST_F(Ka410Test, DriverParametersAreReadAgainAtRestart) {
     EXPECT_FALSE(Connected());
 }
 
+// The WPA cipher a restarted driver runs is the record's code stored as "EncryptionAlg".
+TEST_F(Ka410Test, RestartedWpaDriverRunsTheStoredCipher) {
+    Start();
+    SetDriverValue("ssid", "Psk");
+    SetDriverValue("privacyInvoked", "1");
+    SetDriverValue("wpaEnabled", "1");
+    SetDriverValue("authType", "5");
+    struct {
+        const char* algorithm;
+        DWORD cipher;
+        DWORD encryption;
+    } const cases[] = {{"5", 5, kEncryption2Enabled},
+                       {"3", 3, kEncryption3Enabled},
+                       {"1", 1, kEncryption1KeyAbsent},  // WEP, and no key stored
+                       {"7", 3, kEncryption3Enabled}};
+    for (const auto& c : cases) {
+        SetDriverValue("EncryptionAlg", c.algorithm);
+        ASSERT_TRUE(machine_->RestartAdapter(0));
+        handle_ = Open();
+        EXPECT_EQ(AsU32(Query(handle_, kOidConfig, 452).bytes, 448), c.cipher) << c.algorithm;
+        EXPECT_EQ(AsU32(Query(handle_, OID_802_11_WEP_STATUS, 4).bytes), c.encryption)
+            << c.algorithm;
+        // The network offers TKIP only.
+        EXPECT_EQ(Connected(), c.cipher == 5) << c.algorithm;
+    }
+}
+
 TEST_F(Ka410Test, Nt4DriverParametersAsNumbers) {
     Build(R"({"os": "nt4", "adapters": [{"model": "KA-410", "registry": {"ssid": "Office",
                "bssType": 1, "sleepMode": 2, "tpc": 4}}], "networks": [)" +
