@@ -3,6 +3,13 @@
 namespace {
 
 constexpr CommandSetup kCommands[] = {
+    AddAdaptersCommand,
+    AddStatusCommand,
+    AddScanCommand,
+    AddWatchCommand,
+    AddProfilesCommand,
+    AddRadioCommand,
+    AddShellCommand,
     AddRegCommand,
     AddDemoCommand,
     AddSecretCommand,
