@@ -85,7 +85,10 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 }
 
 // Consecutive channels as ranges: "1-11", "1-13, 36".
-std::string ChannelsText(const std::vector<BYTE>& channels) {
+std::string ChannelsText(std::vector<BYTE> channels) {
+    // Dual-band drivers list some channels once per band.
+    std::sort(channels.begin(), channels.end());
+    channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
     std::vector<std::string> parts;
     for (std::size_t i = 0; i < channels.size();) {
         std::size_t j = i;

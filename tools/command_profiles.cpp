@@ -206,9 +206,16 @@ class ProfilesCommand {
         if (stored == nullptr)
             return kExitFailure;
         const CNICProfile profile(*stored);
-        if (!nic->SetCurrentProfile(profile, TRUE))
-            return context_.Fail("the adapter did not take \"" + args_.name + "\"");
-        // Within the adapter's reset window the configuration waits for a later status cycle.
+        if (!nic->IsActive())
+            return context_.Fail("the adapter is not active");
+        // Under a profile policy the adapter refuses profiles while it resets; wait that out as
+        // a user would.
+        if (nic->GetProfilePolicy() != 0)
+            session_->RunUntil([nic] { return !nic->IsResetting(); }, kApplyWaitMs);
+        if (!nic->SetCurrentProfile(profile, TRUE) && !nic->IsLaterConfig())
+            return context_.Fail("the adapter is resetting and did not take \"" + args_.name +
+                                 "\"");
+        // A profile applied within the reset window is configured by a later status cycle.
         if (!session_->RunUntil([nic] { return !nic->IsLaterConfig(); }, kApplyWaitMs))
             return context_.Fail("the adapter was not configured with \"" + args_.name + "\"");
         Done("applied \"" + args_.name + "\"", {{"applied", args_.name}});

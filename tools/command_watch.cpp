@@ -26,7 +26,7 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
     std::string text = std::string(time) + "  ";
     text += event.adapter >= 0 ? "adapter " + std::to_string(event.adapter) : "         ";
     const std::string name = EventName(event.code);
-    text += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 0, ' ');
+    text += "  " + name + std::string(name.size() < 12 ? 12 - name.size() : 0, ' ');
     CNIC* nic = event.adapter >= 0 ? session.List().GetAt(event.adapter) : nullptr;
     if (nic == nullptr) {
         if (event.code == kNICEventAdapterList)
