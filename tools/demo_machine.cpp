@@ -2,9 +2,9 @@
 
 namespace {
 
-// Windows XP with one KA-410 and six networks in range. The timeline lets the signals drift over a
-// minute and a half so that `watch` has something to show; the open network "Lobby" fades away and
-// comes back, the office access point gets stronger.
+// Windows XP with one KA-410 and six networks in range. The timeline starts some traffic and lets
+// the signals drift over a minute and a half so that `watch` has something to show: the open
+// network "Lobby" fades away and comes back, "HomeNet" and the office access point wander.
 constexpr char kDemoMachine[] = R"json({
   "os": "xp",
   "adapters": [
@@ -25,11 +25,15 @@ constexpr char kDemoMachine[] = R"json({
     { "ssid": "", "hidden": true, "bssid": "00:0F:66:00:00:06", "channel": 9, "rssi": -75 }
   ],
   "timeline": [
+    { "at_ms": 3000, "traffic": { "adapter": 0, "tx_bps": 35, "rx_bps": 180 } },
+    { "at_ms": 8000, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -52 } },
     { "at_ms": 10000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -55 } },
+    { "at_ms": 10500, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -64 } },
     { "at_ms": 15000, "set_rssi": { "bssid": "00:0F:66:00:00:04", "rssi": -64 } },
     { "at_ms": 20000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -63 } },
+    { "at_ms": 25000, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -71 } },
     { "at_ms": 30000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -74 } },
-    { "at_ms": 30000, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -52 } },
+    { "at_ms": 35000, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -56 } },
     { "at_ms": 40000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -86 } },
     { "at_ms": 45000, "set_rssi": { "bssid": "00:0F:66:00:00:04", "rssi": -57 } },
     { "at_ms": 50000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -70 } },

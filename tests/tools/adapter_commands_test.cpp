@@ -301,3 +301,18 @@ TEST_F(AdapterCommandsTest, ExitStatuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo tour runs on the embedded machine and reaches an association.
+TEST(DemoCommand, TourAssociatesAndWatches) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunNetpanelctl({"demo"}, in, out, err), 0) << out.str() << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Link               connected"), std::string::npos) << text;
+    EXPECT_NE(text.find("dynamic     \"HomeNet\""), std::string::npos) << text;
+    EXPECT_NE(text.find("End of the demo."), std::string::npos);
+}
+
+}  // namespace
