@@ -66,7 +66,7 @@ std::string WEPStatusText(DWORD status) {
 }
 
 std::string AuthModeText(DWORD mode) {
-    constexpr const char* kNames[] = {"Open",  "Shared", "Auto",     "WPA",
+    constexpr const char* kNames[] = {"Open",    "Shared",   "Auto", "WPA",
                                       "WPA-PSK", "WPA-None", "WPA2", "WPA2-PSK"};
     return mode < std::size(kNames) ? kNames[mode] : std::to_string(mode);
 }
@@ -379,8 +379,8 @@ void PrintStatusText(std::ostream& out, CNIC& nic, int index) {
     Rows rows = {
         {"Registry key", nic.GetRegistryKey()},
         {"Service", nic.GetServiceName()},
-        {"Model", ModelName(nic.GetModelType()) + " (type " + std::to_string(nic.GetModelType()) +
-                      ")"},
+        {"Model",
+         ModelName(nic.GetModelType()) + " (type " + std::to_string(nic.GetModelType()) + ")"},
         {"State", active ? "active" : "inactive"},
     };
     if (!active) {

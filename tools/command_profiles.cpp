@@ -246,8 +246,8 @@ class ProfilesCommand {
 
 using Action = int (ProfilesCommand::*)();
 
-void Bind(CLI::App* command, ToolContext& context, CommandRun* run,
-          std::shared_ptr<Arguments> args, Action action) {
+void Bind(CLI::App* command, ToolContext& context, CommandRun* run, std::shared_ptr<Arguments> args,
+          Action action) {
     command->callback([run, &context, args, action] {
         *run = [&context, args, action] {
             ProfilesCommand profiles(context, *args);

@@ -33,6 +33,7 @@ void AddStatusCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     auto adapter = std::make_shared<int>(-1);
     command->add_option("--adapter", *adapter, "adapter index (default: the current adapter)")
         ->check(CLI::NonNegativeNumber);
-    command->callback(
-        [run, &context, adapter] { *run = [&context, adapter] { return Status(context, *adapter); }; });
+    command->callback([run, &context, adapter] {
+        *run = [&context, adapter] { return Status(context, *adapter); };
+    });
 }

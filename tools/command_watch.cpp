@@ -79,10 +79,11 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
 }
 
 nlohmann::json EventJson(CoreSession& session, const AdapterEvent& event) {
-    nlohmann::json json = {{"t", event.t},
-                           {"adapter", event.adapter >= 0 ? nlohmann::json(event.adapter) : nullptr},
-                           {"event", EventCode(event.code)},
-                           {"name", EventName(event.code)}};
+    nlohmann::json json = {
+        {"t", event.t},
+        {"adapter", event.adapter >= 0 ? nlohmann::json(event.adapter) : nullptr},
+        {"event", EventCode(event.code)},
+        {"name", EventName(event.code)}};
     CNIC* nic = event.adapter >= 0 ? session.List().GetAt(event.adapter) : nullptr;
     if (nic == nullptr)
         return json;

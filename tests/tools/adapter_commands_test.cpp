@@ -142,21 +142,22 @@ TEST(SurveyText, SignalAndRates) {
 // The scripted session: apply a profile, wait, status; the timeline unplugs the adapter (status
 // inactive) and plugs it back (status active and connected again).
 TEST_F(AdapterCommandsTest, ShellSessionFollowsTheTimeline) {
-    const std::string profile = WriteFile(
-        "lobby.json", R"({"ProfileName": "Lobby", "SSID": "Lobby", "NetworkMode": 1})");
-    const CtlResult run = Fast({"--json", "shell"}, "# a scripted session\n"
-                                                    "profiles save " +
-                                                        profile +
-                                                        "\n"
-                                                        "profiles apply Lobby\n"
-                                                        "wait 3\n"
-                                                        "status\n"
-                                                        "wait 19\n"
-                                                        "status\n"
-                                                        "wait 10\n"
-                                                        "status\n"
-                                                        "profiles list\n"
-                                                        "profiles show --current\n");
+    const std::string profile =
+        WriteFile("lobby.json", R"({"ProfileName": "Lobby", "SSID": "Lobby", "NetworkMode": 1})");
+    const CtlResult run = Fast({"--json", "shell"},
+                               "# a scripted session\n"
+                               "profiles save " +
+                                   profile +
+                                   "\n"
+                                   "profiles apply Lobby\n"
+                                   "wait 3\n"
+                                   "status\n"
+                                   "wait 19\n"
+                                   "status\n"
+                                   "wait 10\n"
+                                   "status\n"
+                                   "profiles list\n"
+                                   "profiles show --current\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<json> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 7u) << run.out;
@@ -186,15 +187,40 @@ TEST_F(AdapterCommandsTest, JsonFields) {
     CtlResult run = Fast({"--json", "status"});
     ASSERT_EQ(run.status, 0) << run.err;
     const json status = json::parse(run.out);
-    EXPECT_EQ(Keys(status),
-              (std::set<std::string>{"index", "key", "service", "model_type", "active", "radio",
-                                     "mac", "driver_version", "driver_text", "firmware_version",
-                                     "regulatory_domain", "channels", "rates", "wireless_mode",
-                                     "wpa_capable", "encryptions", "media_state", "network_mode",
-                                     "ssid", "bssid", "channel", "tx_rate", "rssi", "signal",
-                                     "link_quality", "privacy", "wep_status", "auth_mode",
-                                     "power_mode", "tx_sample", "rx_sample", "wzc_control",
-                                     "supplicant_status", "ip"}));
+    EXPECT_EQ(Keys(status), (std::set<std::string>{"index",
+                                                   "key",
+                                                   "service",
+                                                   "model_type",
+                                                   "active",
+                                                   "radio",
+                                                   "mac",
+                                                   "driver_version",
+                                                   "driver_text",
+                                                   "firmware_version",
+                                                   "regulatory_domain",
+                                                   "channels",
+                                                   "rates",
+                                                   "wireless_mode",
+                                                   "wpa_capable",
+                                                   "encryptions",
+                                                   "media_state",
+                                                   "network_mode",
+                                                   "ssid",
+                                                   "bssid",
+                                                   "channel",
+                                                   "tx_rate",
+                                                   "rssi",
+                                                   "signal",
+                                                   "link_quality",
+                                                   "privacy",
+                                                   "wep_status",
+                                                   "auth_mode",
+                                                   "power_mode",
+                                                   "tx_sample",
+                                                   "rx_sample",
+                                                   "wzc_control",
+                                                   "supplicant_status",
+                                                   "ip"}));
     EXPECT_EQ(Keys(status["ip"]),
               (std::set<std::string>{"valid", "dhcp", "addresses", "gateways", "dns"}));
     EXPECT_EQ(status["model_type"], 6);
@@ -205,10 +231,10 @@ TEST_F(AdapterCommandsTest, JsonFields) {
     ASSERT_EQ(run.status, 0) << run.err;
     const json scan = json::parse(run.out);
     ASSERT_EQ(scan.size(), 2u);
-    EXPECT_EQ(Keys(scan[0]), (std::set<std::string>{"ssid", "bssid", "channel", "frequency_khz",
-                                                    "network_mode", "privacy", "rssi", "signal",
-                                                    "radio_type", "rates_text", "wpa_usable",
-                                                    "wpa_auth_mask", "wpa_cipher_mask"}));
+    EXPECT_EQ(Keys(scan[0]),
+              (std::set<std::string>{"ssid", "bssid", "channel", "frequency_khz", "network_mode",
+                                     "privacy", "rssi", "signal", "radio_type", "rates_text",
+                                     "wpa_usable", "wpa_auth_mask", "wpa_cipher_mask"}));
     EXPECT_EQ(scan[0]["ssid"], "Lobby");
     EXPECT_EQ(scan[0]["signal"], 78);  // (-50 + 200) * 100 / 190
     EXPECT_EQ(scan[0]["rates_text"], "1/2/5.5/11 Mbps");
@@ -231,9 +257,9 @@ TEST_F(AdapterCommandsTest, JsonFields) {
     ASSERT_EQ(run.status, 0) << run.err;
     const json list = json::parse(run.out);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(Keys(list[0]), (std::set<std::string>{"index", "name", "ssid", "network_mode",
-                                                    "checked", "status_mark", "selected",
-                                                    "current"}));
+    EXPECT_EQ(Keys(list[0]),
+              (std::set<std::string>{"index", "name", "ssid", "network_mode", "checked",
+                                     "status_mark", "selected", "current"}));
     EXPECT_EQ(list[0]["network_mode"], 0);
     run = Fast({"--json", "profiles", "show", "--default"});
     ASSERT_EQ(run.status, 0) << run.err;
