@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -90,7 +89,10 @@ CNICList::CNICList()
 CNICList::~CNICList() {
     m_Wnd.KillTimer(kNICListRefreshTimerId);
     m_pCurrent = nullptr;
+    // Taken out first: an adapter that notifies while it shuts down finds the list empty.
+    std::vector<Entry> entries = std::move(m_aEntries);
     m_aEntries.clear();
+    entries.clear();
     m_pMenu.reset();
     m_Wnd.Destroy();
 }
@@ -202,9 +204,9 @@ BOOL CNICList::EnumerateAdapterKeys(std::vector<std::string>& list) {
         const std::string service = card.GetString("ServiceName");
         if (service.empty())
             continue;
-        char path[512];
-        std::snprintf(path, sizeof path, kNICServiceParametersNT4, service.c_str());
-        list.emplace_back(path);
+        std::string path = kNICServiceParametersNT4;
+        path.replace(path.find("%s"), 2, service);
+        list.push_back(std::move(path));
     }
     return TRUE;
 }
