@@ -3,10 +3,9 @@
 namespace {
 
 constexpr CommandSetup kCommands[] = {
-    AddRegCommand,
-    AddDemoCommand,
-    AddSecretCommand,
-    AddWepKeysCommand,
+    AddAdaptersCommand, AddStatusCommand, AddScanCommand,    AddWatchCommand,
+    AddProfilesCommand, AddRadioCommand,  AddShellCommand,   AddRegCommand,
+    AddDemoCommand,     AddSecretCommand, AddWepKeysCommand,
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "tools/netpanelctl.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -8,6 +11,11 @@
 #include "platform/os_version.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
+#include "tools/core_session.h"
+
+ToolContext::ToolContext(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+
+ToolContext::~ToolContext() = default;
 
 bool ToolContext::OpenHives() {
     if (hivesOpen_)
@@ -28,12 +36,9 @@ int ToolContext::Fail(const std::string& message) {
     return kExitFailure;
 }
 
-int RunNetpanelctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    ToolContext context(out, err);
-    CLI::App app("Configuration and monitoring of the wireless adapters, from the command line.",
-                 "netpanelctl");
-    app.require_subcommand(1);
-    GlobalOptions& options = context.options;
+namespace {
+
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
     app.add_option("--home", options.home, "folder of the hives (as NETPANEL_HOME)");
     auto* machine =
         app.add_option("--machine", options.machine, "simulate this machine description");
@@ -44,43 +49,82 @@ int RunNetpanelctl(const std::vector<std::string>& args, std::ostream& out, std:
         ->check([](const std::string& value) {
             return PlatformVersionFromName(value) ? std::string() : "unknown family " + value;
         });
-    app.add_flag("--fast", options.fast, "run the virtual clock as fast as the work allows");
+    app.add_flag("--fast", options.fast,
+                 "run the virtual clock as fast as the work allows (simulated machine only)")
+        ->excludes(driver);
     app.add_flag("--json", options.json, "print JSON for scripts");
+}
 
-    CommandRun run;
+}  // namespace
+
+int ParseCommand(ToolContext& context, const std::vector<std::string>& args, bool withGlobals,
+                 CommandRun* run) {
+    CLI::App app("Configuration and monitoring of the wireless adapters, from the command line.",
+                 "netpanelctl");
+    app.require_subcommand(1);
+    if (withGlobals)
+        AddGlobalOptions(app, context.options);
     for (CommandSetup setup : Commands())
-        setup(app, context, &run);
+        setup(app, context, run);
+    if (!withGlobals) {
+        // Inside the shell: the global options are fixed, and neither a nested shell nor the demo
+        // (which opens hives of its own) may run.
+        for (const char* name : {"shell", "demo"})
+            app.remove_subcommand(app.get_subcommand(name));
+    }
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help, out, err);
+        return app.exit(help, context.out, context.err);
     } catch (const CLI::CallForAllHelp& help) {
-        return app.exit(help, out, err);
+        return app.exit(help, context.out, context.err);
     } catch (const CLI::ParseError& error) {
-        app.exit(error, out, err);
+        app.exit(error, context.out, context.err);
         return kExitUsage;
     }
+    return -1;  // parsed: run the command
+}
 
-    // The simulated machine and the wlansim connection arrive with the adapter layer; until then
-    // say so rather than run against something else.
-    if (!options.machine.empty())
-        return context.Fail("--machine: simulating a machine description is not available yet");
-    if (!options.driver.empty())
-        return context.Fail("--driver: connecting to wlansim is not available yet");
-    if (!options.os.empty()) {
-        // The family is read through NETPANEL_OS, which overrides the machine description.
+int RunNetpanelctl(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    ToolContext context(out, err);
+    context.in = &in;
+    GlobalOptions& options = context.options;
+    CommandRun run;
+    const int parsed = ParseCommand(context, args, true, &run);
+    if (parsed >= 0)
+        return parsed;
+
+    // With --driver the machine lives in wlansim, which built it for its own family; --os tells
+    // this process which family to act as. In-process the machine is built for it instead.
+    std::optional<std::string> previousOS;
+    bool osSet = false;
+    if (!options.os.empty() && !options.driver.empty()) {
+        if (const char* value = ::getenv("NETPANEL_OS"))
+            previousOS = value;
         ::setenv("NETPANEL_OS", options.os.c_str(), 1);
         ResetOSFamilyCache();
+        osSet = true;
     }
     std::optional<ScopedVirtualClock> clock;
     if (options.fast)
         clock.emplace();
 
-    if (!run)
-        return context.Fail("no command to run");
-    int status = run();
+    int status = run ? run() : context.Fail("no command to run");
+    context.session.reset();
     CloseHives();
+    if (osSet) {
+        if (previousOS)
+            ::setenv("NETPANEL_OS", previousOS->c_str(), 1);
+        else
+            ::unsetenv("NETPANEL_OS");
+        ResetOSFamilyCache();
+    }
     return status;
+}
+
+int RunNetpanelctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunNetpanelctl(args, std::cin, out, err);
 }

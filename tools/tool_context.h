@@ -1,10 +1,14 @@
 // What every netpanelctl command gets: the global options, the output streams and the hives.
 #pragma once
 
+#include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "platform/win_types.h"
+
+class CoreSession;
 
 // Exit statuses of netpanelctl.
 inline constexpr int kExitSuccess = 0;
@@ -22,7 +26,10 @@ struct GlobalOptions {
 
 class ToolContext {
   public:
-    ToolContext(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+    ToolContext(std::ostream& out, std::ostream& err);
+    ~ToolContext();
+    ToolContext(const ToolContext&) = delete;
+    ToolContext& operator=(const ToolContext&) = delete;
 
     // Opens the machine and user hives under --home (or the default locations) once; FALSE with a
     // message on err when they cannot be opened.
@@ -33,6 +40,9 @@ class ToolContext {
     GlobalOptions options;
     std::ostream& out;
     std::ostream& err;
+    std::istream* in = nullptr;  // what the shell reads
+    // The adapters and the machine, once an adapter command has needed them (tools/core_session.h).
+    std::unique_ptr<CoreSession> session;
 
   private:
     bool hivesOpen_ = false;

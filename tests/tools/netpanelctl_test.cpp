@@ -75,9 +75,9 @@ TEST_F(NetpanelctlTest, ExitStatuses) {
     CtlResult run = Ctl({"reg", "query", "Missing\\Key"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no such key: HKEY_LOCAL_MACHINE\\Missing\\Key"), std::string::npos);
-    run = Ctl({"--machine", "m.json", "reg", "export"});
+    run = Ctl({"--machine", "missing.json", "status"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("--machine"), std::string::npos);
+    EXPECT_NE(run.err.find("missing.json"), std::string::npos);
     EXPECT_EQ(Ctl({"reg", "query", "--root", "HKCR", "X"}).status, 1);
 
     const std::string bad =

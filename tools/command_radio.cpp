@@ -1,0 +1,47 @@
+// netpanelctl radio [on|off]: shows or switches the adapter's radio.
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "adapter/nic.h"
+#include "tools/command_table.h"
+#include "tools/core_session.h"
+
+namespace {
+
+int Radio(ToolContext& context, int adapter, const std::string& state) {
+    CoreSession* session = GetSession(context);
+    if (session == nullptr)
+        return kExitFailure;
+    std::string error;
+    int index = 0;
+    CNIC* nic = session->Adapter(adapter, &index, &error);
+    if (nic == nullptr)
+        return context.Fail(error);
+    if (!nic->IsActive())
+        return context.Fail("adapter " + std::to_string(index) + " is not active");
+    if (!state.empty() && !nic->SetRadio(state == "on" ? TRUE : FALSE))
+        return context.Fail("the adapter did not switch its radio " + state);
+    const bool on = nic->IsRadioOn() != FALSE;
+    if (context.options.json)
+        context.out << nlohmann::json{{"index", index}, {"radio", on}}.dump() << "\n";
+    else
+        context.out << "Radio " << (on ? "on" : "off") << "\n";
+    return kExitSuccess;
+}
+
+}  // namespace
+
+void AddRadioCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
+    CLI::App* command = app.add_subcommand("radio", "show or switch the radio");
+    struct Arguments {
+        int adapter = -1;
+        std::string state;
+    };
+    auto args = std::make_shared<Arguments>();
+    command->add_option("--adapter", args->adapter, "adapter index (default: the current adapter)")
+        ->check(CLI::NonNegativeNumber);
+    command->add_option("STATE", args->state, "on or off")->check(CLI::IsMember({"on", "off"}));
+    command->callback([run, &context, args] {
+        *run = [&context, args] { return Radio(context, args->adapter, args->state); };
+    });
+}
