@@ -5,6 +5,7 @@
 
 #include "adapter/ndis_oids.h"
 #include "adapter/nic.h"
+#include "platform/registry_api.h"
 #include "platform/trace.h"
 
 namespace {
@@ -25,6 +26,10 @@ bool QueryCounter(CNICIOControl& channel, DWORD oid, DWORD* out) {
 }  // namespace
 
 int CNIC::UpdateStatus() {
+    // The cycle reads the same settings every second (WZC flags, TCP/IP values): they come from the
+    // hive's read cache unless something changed them since the last cycle.
+    HiveReadScope registryReads;
+
     // 1. Wireless zero configuration's hold on the adapter.
     const BOOL wzc = GetWZCControl();
     if (wzc != m_bWZCControl) {

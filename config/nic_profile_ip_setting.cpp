@@ -117,15 +117,40 @@ BOOL CNICProfileIPSetting::SaveIPSetting(const std::string& path) {
     return TRUE;
 }
 
+namespace {
+
+// Reads one decimal number as "%d" does: optional white space and sign, then digits. Values far
+// out of range saturate, which the caller refuses anyway. Runs every status cycle, so no sscanf.
+bool ReadDecimal(const char*& p, long long& value) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return false;
+    value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value < 1000000)
+            value = value * 10 + (*p - '0');
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+}  // namespace
+
 DWORD CNICProfileIPSetting::IPFromString(const char* text) {
     if (text == nullptr)
         return 0;
-    int octet[4];
-    if (std::sscanf(text, "%d.%d.%d.%d", &octet[0], &octet[1], &octet[2], &octet[3]) < 4)
-        return 0;
     DWORD address = 0;
-    for (int value : octet) {
-        if (value < 0 || value > 255)
+    const char* p = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *p++ != '.')
+            return 0;
+        long long value;
+        if (!ReadDecimal(p, value) || value < 0 || value > 255)
             return 0;
         address = (address << 8) | static_cast<DWORD>(value);
     }

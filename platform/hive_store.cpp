@@ -56,6 +56,7 @@ constexpr const char* kStatementText[] = {
     "SAVEPOINT op",
     "RELEASE op",
     "ROLLBACK TO op",
+    "PRAGMA data_version",
 };
 
 // Resets a statement when the operation using it ends, whatever the path out.
@@ -89,6 +90,26 @@ std::string_view ColumnText(sqlite3_stmt* statement, int column) {
 }
 
 // Copies a value's bytes out by the registry's buffer rules.
+LONG CopyOut(DWORD storedType, const std::string& bytes, DWORD* type, BYTE* data, DWORD* size) {
+    const DWORD stored = static_cast<DWORD>(bytes.size());
+    if (type != nullptr)
+        *type = storedType;
+    if (data == nullptr) {
+        if (size != nullptr)
+            *size = stored;
+        return ERROR_SUCCESS;
+    }
+    if (size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD room = *size;
+    *size = stored;
+    if (room < stored)
+        return ERROR_MORE_DATA;
+    if (stored > 0)
+        std::memcpy(data, bytes.data(), stored);
+    return ERROR_SUCCESS;
+}
+
 LONG CopyOut(sqlite3_stmt* statement, int typeColumn, int dataColumn, DWORD* type, BYTE* data,
              DWORD* size) {
     const DWORD stored = static_cast<DWORD>(sqlite3_column_bytes(statement, dataColumn));
@@ -177,6 +198,7 @@ std::unique_ptr<HiveStore> HiveStore::OpenMemory() {
         return nullptr;
     }
     std::unique_ptr<HiveStore> store(new HiveStore(db, ":memory:"));
+    store->memory_ = true;
     std::string error;
     if (store->Initialise(&error) != ERROR_SUCCESS) {
         Trace("hive: cannot set up an in-memory hive: %s", error.c_str());
@@ -352,21 +374,110 @@ LONG HiveStore::Fail(int rc, const char* what) {
     return result;
 }
 
-LONG HiveStore::FindChild(KeyId parent, std::string_view name, KeyId* child) {
+HiveStore::CacheKey HiveStore::MakeCacheKey(KeyId id, std::string_view name) {
+    CacheKey key{id, std::string(name)};
+    for (char& c : key.name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+std::size_t HiveStore::CacheKeyHash::operator()(const CacheKey& key) const {
+    return std::hash<std::string>()(key.name) ^
+           (std::hash<KeyId>()(key.id) * 0x9E3779B97F4A7C15ull);
+}
+
+void HiveStore::ForgetCache() {
+    if (!childCache_.empty())
+        childCache_.clear();
+    if (!valueCache_.empty())
+        valueCache_.clear();
+}
+
+void HiveStore::RefreshCache() {
+    // Nobody else reaches an in-memory hive; a file may have been changed by another process.
+    if (memory_)
+        return;
+    StatementUse use(Prepare(kDataVersion));
+    std::int64_t version = -2;
+    if (use.get() != nullptr && sqlite3_step(use.get()) == SQLITE_ROW)
+        version = sqlite3_column_int64(use.get(), 0);
+    if (version != dataVersion_ || version == -2)
+        ForgetCache();
+    dataVersion_ = version;
+}
+
+LONG HiveStore::FindChild(KeyId parent, std::string_view name, KeyId* child, bool cached) {
+    // Reads inside a transaction may see changes that are not committed yet: never cached.
+    cached = cached && !inTransaction_;
+    CacheKey cacheKey;
+    if (cached) {
+        cacheKey = MakeCacheKey(parent, name);
+        if (auto hit = childCache_.find(cacheKey); hit != childCache_.end()) {
+            if (hit->second.first == ERROR_SUCCESS)
+                *child = hit->second.second;
+            return hit->second.first;
+        }
+    }
     StatementUse use(Prepare(kFindChild));
     if (use.get() == nullptr)
         return ERROR_BADDB;
     sqlite3_bind_int64(use.get(), 1, parent);
     BindText(use.get(), 2, name);
     int rc = sqlite3_step(use.get());
+    LONG result;
     if (rc == SQLITE_ROW) {
         *child = sqlite3_column_int64(use.get(), 0);
-        return ERROR_SUCCESS;
+        result = ERROR_SUCCESS;
+    } else if (rc == SQLITE_DONE) {
+        result = ERROR_FILE_NOT_FOUND;
+    } else {
+        return Fail(rc, "find key");
     }
-    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fail(rc, "find key");
+    if (cached)
+        childCache_.emplace(std::move(cacheKey),
+                            std::make_pair(result, result == ERROR_SUCCESS ? *child : 0));
+    return result;
+}
+
+LONG HiveStore::FindPath(KeyId start, const std::vector<std::string_view>& parts, KeyId* found,
+                         bool cached) {
+    cached = cached && !inTransaction_ && parts.size() > 1;
+    CacheKey cacheKey;
+    if (cached) {
+        // Names never hold a backslash, so the joined path cannot be taken for one name.
+        std::string joined;
+        for (std::string_view part : parts) {
+            joined.append(part);
+            joined.push_back('\\');
+        }
+        cacheKey = MakeCacheKey(start, joined);
+        if (auto hit = childCache_.find(cacheKey); hit != childCache_.end()) {
+            if (hit->second.first == ERROR_SUCCESS)
+                *found = hit->second.second;
+            return hit->second.first;
+        }
+    }
+    KeyId id = start;
+    LONG result = ERROR_SUCCESS;
+    for (std::string_view part : parts) {
+        result = FindChild(id, part, &id, cached);
+        if (result != ERROR_SUCCESS)
+            break;
+    }
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        return result;
+    if (result == ERROR_SUCCESS)
+        *found = id;
+    if (cached)
+        childCache_.emplace(std::move(cacheKey),
+                            std::make_pair(result, result == ERROR_SUCCESS ? id : 0));
+    return result;
 }
 
 LONG HiveStore::CreateChild(KeyId parent, std::string_view name, KeyId* child) {
+    ForgetCache();
     StatementUse use(Prepare(kInsertKey));
     if (use.get() == nullptr)
         return ERROR_BADDB;
@@ -380,6 +491,7 @@ LONG HiveStore::CreateChild(KeyId parent, std::string_view name, KeyId* child) {
 }
 
 LONG HiveStore::DeleteChild(KeyId parent, std::string_view name) {
+    ForgetCache();
     {
         StatementUse use(Prepare(kHasChildren));
         if (use.get() == nullptr)
@@ -448,22 +560,45 @@ LONG HiveStore::KeyInfo(KeyId key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD
     return ERROR_SUCCESS;
 }
 
-LONG HiveStore::QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size) {
+LONG HiveStore::QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size,
+                           bool cached) {
+    cached = cached && !inTransaction_;
+    CacheKey cacheKey;
+    if (cached) {
+        cacheKey = MakeCacheKey(key, name);
+        if (auto hit = valueCache_.find(cacheKey); hit != valueCache_.end()) {
+            if (hit->second.result != ERROR_SUCCESS)
+                return hit->second.result;
+            return CopyOut(hit->second.type, hit->second.bytes, type, data, size);
+        }
+    }
     StatementUse use(Prepare(kQueryValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
     sqlite3_bind_int64(use.get(), 1, key);
     BindText(use.get(), 2, name);
     int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (cached)
+            valueCache_.emplace(std::move(cacheKey), CachedValue{ERROR_FILE_NOT_FOUND, 0, {}});
         return ERROR_FILE_NOT_FOUND;
+    }
     if (rc != SQLITE_ROW)
         return Fail(rc, "query value");
-    return CopyOut(use.get(), 0, 1, type, data, size);
+    const DWORD storedType = static_cast<DWORD>(sqlite3_column_int64(use.get(), 0));
+    const auto* blob = static_cast<const char*>(sqlite3_column_blob(use.get(), 1));
+    std::string bytes(blob != nullptr ? blob : "",
+                      static_cast<std::size_t>(sqlite3_column_bytes(use.get(), 1)));
+    const LONG result = CopyOut(storedType, bytes, type, data, size);
+    if (cached)
+        valueCache_.emplace(std::move(cacheKey),
+                            CachedValue{ERROR_SUCCESS, storedType, std::move(bytes)});
+    return result;
 }
 
 LONG HiveStore::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data,
                          DWORD size) {
+    ForgetCache();
     StatementUse use(Prepare(kUpsertValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
@@ -479,6 +614,7 @@ LONG HiveStore::SetValue(KeyId key, std::string_view name, DWORD type, const BYT
 }
 
 LONG HiveStore::DeleteValue(KeyId key, std::string_view name) {
+    ForgetCache();
     StatementUse use(Prepare(kDeleteValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
@@ -511,6 +647,7 @@ LONG HiveStore::BeginOperation() {
 }
 
 LONG HiveStore::EndOperation(bool keep) {
+    ForgetCache();
     if (inTransaction_) {
         if (!keep)
             Exec(kRollbackToSavepoint);
@@ -527,6 +664,7 @@ LONG HiveStore::EndOperation(bool keep) {
 }
 
 LONG HiveStore::BeginTransaction() {
+    ForgetCache();
     Exec("PRAGMA synchronous = FULL");
     LONG result = Exec("BEGIN IMMEDIATE");
     inTransaction_ = result == ERROR_SUCCESS;
@@ -536,6 +674,7 @@ LONG HiveStore::BeginTransaction() {
 }
 
 LONG HiveStore::CommitTransaction() {
+    ForgetCache();
     inTransaction_ = false;
     LONG result = Exec("COMMIT");
     if (result != ERROR_SUCCESS) {
@@ -547,6 +686,7 @@ LONG HiveStore::CommitTransaction() {
 }
 
 void HiveStore::RollbackTransaction() {
+    ForgetCache();
     inTransaction_ = false;
     Exec("ROLLBACK");
     Exec("PRAGMA synchronous = NORMAL");

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -37,8 +39,17 @@ class HiveStore {
     void SetReadOnly(bool on) { readOnly_ = on || fileReadOnly_; }
     void SetBusyTimeout(DWORD ms);
 
+    // Read cache. FindChild and QueryValue with cached = true answer from memory what they read
+    // before, as long as this process has changed nothing in the hive since and no other process
+    // had changed it when RefreshCache last looked. Every change, commit and rollback forgets it.
+    void RefreshCache();
+
     // Keys.
-    LONG FindChild(KeyId parent, std::string_view name, KeyId* child);
+    LONG FindChild(KeyId parent, std::string_view name, KeyId* child, bool cached = false);
+    // The key at the end of a path of names below start; with cached = true one cache lookup
+    // answers for the whole path.
+    LONG FindPath(KeyId start, const std::vector<std::string_view>& parts, KeyId* found,
+                  bool cached = false);
     LONG CreateChild(KeyId parent, std::string_view name, KeyId* child);
     LONG DeleteChild(KeyId parent, std::string_view name);  // ERROR_KEY_HAS_CHILDREN if not a leaf
     LONG EnumChild(KeyId key, DWORD index, std::string* name);
@@ -47,7 +58,8 @@ class HiveStore {
 
     // Values. data may be null to ask for type and size only; a too small buffer gives
     // ERROR_MORE_DATA with *size set to the stored size.
-    LONG QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size);
+    LONG QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size,
+                    bool cached = false);
     LONG SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
     LONG DeleteValue(KeyId key, std::string_view name);
     LONG EnumValue(KeyId key, DWORD index, std::string* name, DWORD* type, BYTE* data, DWORD* size);
@@ -79,6 +91,7 @@ class HiveStore {
         kSavepoint,
         kReleaseSavepoint,
         kRollbackToSavepoint,
+        kDataVersion,
         kStatementCount
     };
 
@@ -93,6 +106,27 @@ class HiveStore {
     sqlite3* db_;
     std::string name_;
     std::array<sqlite3_stmt*, kStatementCount> statements_{};
+
+    struct CachedValue {
+        LONG result;  // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND
+        DWORD type;
+        std::string bytes;
+    };
+    // The parent or key id and the lower-cased name.
+    struct CacheKey {
+        KeyId id;
+        std::string name;
+        bool operator==(const CacheKey&) const = default;
+    };
+    struct CacheKeyHash {
+        std::size_t operator()(const CacheKey& key) const;
+    };
+    static CacheKey MakeCacheKey(KeyId id, std::string_view name);
+    void ForgetCache();
+    bool memory_ = false;
+    std::int64_t dataVersion_ = -1;
+    std::unordered_map<CacheKey, std::pair<LONG, KeyId>, CacheKeyHash> childCache_;
+    std::unordered_map<CacheKey, CachedValue, CacheKeyHash> valueCache_;
     bool readOnly_ = false;
     bool fileReadOnly_ = false;
     bool inTransaction_ = false;

@@ -46,6 +46,8 @@ RegistryState& State() {
 
 // HiveTransaction nesting of this thread, and whether an inner scope gave up.
 thread_local int t_transactionDepth = 0;
+// HiveReadScope nesting of this thread: reads use the hives' caches while it is above 0.
+thread_local int t_readScopeDepth = 0;
 thread_local bool t_transactionFailed = false;
 
 int HiveOfRoot(HKEY key) {
@@ -142,14 +144,11 @@ LONG SplitPath(const char* path, std::vector<std::string_view>* parts) {
 
 LONG FindPath(HiveStore& hive, HiveStore::KeyId start, const std::vector<std::string_view>& parts,
               HiveStore::KeyId* found) {
-    HiveStore::KeyId id = start;
-    for (std::string_view part : parts) {
-        LONG result = hive.FindChild(id, part, &id);
-        if (result != ERROR_SUCCESS)
-            return result;
+    if (parts.empty()) {
+        *found = start;
+        return ERROR_SUCCESS;
     }
-    *found = id;
-    return ERROR_SUCCESS;
+    return hive.FindPath(start, parts, found, t_readScopeDepth > 0);
 }
 
 std::string_view ValueName(const char* name) {
@@ -283,7 +282,7 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD
     LONG rc = Resolve(key, &open);
     if (rc != ERROR_SUCCESS)
         return rc;
-    return Hive(open).QueryValue(open.key, ValueName(name), type, data, size);
+    return Hive(open).QueryValue(open.key, ValueName(name), type, data, size, t_readScopeDepth > 0);
 }
 
 LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size) {
@@ -483,4 +482,19 @@ BOOL HiveTransaction::Commit() {
     --t_transactionDepth;
     State().mutex.unlock();
     return ok;
+}
+
+HiveReadScope::HiveReadScope() {
+    if (t_readScopeDepth++ > 0)
+        return;
+    RegistryState& state = State();
+    std::lock_guard lock(state.mutex);
+    for (auto& hive : state.hives) {
+        if (hive)
+            hive->RefreshCache();
+    }
+}
+
+HiveReadScope::~HiveReadScope() {
+    --t_readScopeDepth;
 }

@@ -114,3 +114,15 @@ class HiveTransaction {
   private:
     bool done_ = false;
 };
+
+// Lets the registry reads of this thread, until the scope ends, reuse what earlier scopes read:
+// a cached key or value is used while this process has changed nothing in its hive since and no
+// other process had changed the hive when the outermost scope began. For work that reads the same
+// settings again and again, such as the status cycle. Scopes nest.
+class HiveReadScope {
+  public:
+    HiveReadScope();
+    ~HiveReadScope();
+    HiveReadScope(const HiveReadScope&) = delete;
+    HiveReadScope& operator=(const HiveReadScope&) = delete;
+};
