@@ -90,8 +90,8 @@ std::string_view ColumnText(sqlite3_stmt* statement, int column) {
 }
 
 // Copies a value's bytes out by the registry's buffer rules.
-LONG CopyOut(DWORD storedType, const std::string& bytes, DWORD* type, BYTE* data, DWORD* size) {
-    const DWORD stored = static_cast<DWORD>(bytes.size());
+LONG CopyOut(DWORD storedType, const void* bytes, DWORD stored, DWORD* type, BYTE* data,
+             DWORD* size) {
     if (type != nullptr)
         *type = storedType;
     if (data == nullptr) {
@@ -106,29 +106,21 @@ LONG CopyOut(DWORD storedType, const std::string& bytes, DWORD* type, BYTE* data
     if (room < stored)
         return ERROR_MORE_DATA;
     if (stored > 0)
-        std::memcpy(data, bytes.data(), stored);
+        std::memcpy(data, bytes, stored);
     return ERROR_SUCCESS;
+}
+
+LONG CopyOut(DWORD storedType, const std::string& bytes, DWORD* type, BYTE* data, DWORD* size) {
+    return CopyOut(storedType, bytes.data(), static_cast<DWORD>(bytes.size()), type, data, size);
 }
 
 LONG CopyOut(sqlite3_stmt* statement, int typeColumn, int dataColumn, DWORD* type, BYTE* data,
              DWORD* size) {
-    const DWORD stored = static_cast<DWORD>(sqlite3_column_bytes(statement, dataColumn));
-    if (type != nullptr)
-        *type = static_cast<DWORD>(sqlite3_column_int64(statement, typeColumn));
-    if (data == nullptr) {
-        if (size != nullptr)
-            *size = stored;
-        return ERROR_SUCCESS;
-    }
-    if (size == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    const DWORD room = *size;
-    *size = stored;
-    if (room < stored)
-        return ERROR_MORE_DATA;
-    if (stored > 0)
-        std::memcpy(data, sqlite3_column_blob(statement, dataColumn), stored);
-    return ERROR_SUCCESS;
+    // The blob pointer is taken before its size, as SQLite asks.
+    const void* bytes = sqlite3_column_blob(statement, dataColumn);
+    const auto stored = static_cast<DWORD>(sqlite3_column_bytes(statement, dataColumn));
+    return CopyOut(static_cast<DWORD>(sqlite3_column_int64(statement, typeColumn)), bytes, stored,
+                   type, data, size);
 }
 
 // Creates a missing hive file ourselves so it gets mode 0600 whatever the umask says; SQLite gives

@@ -9,16 +9,10 @@
 namespace {
 
 int Radio(ToolContext& context, int adapter, const std::string& state) {
-    CoreSession* session = GetSession(context);
-    if (session == nullptr)
-        return kExitFailure;
-    std::string error;
     int index = 0;
-    CNIC* nic = session->Adapter(adapter, &index, &error);
+    CNIC* nic = GetSessionAdapter(context, adapter, &index, true);
     if (nic == nullptr)
-        return context.Fail(error);
-    if (!nic->IsActive())
-        return context.Fail("adapter " + std::to_string(index) + " is not active");
+        return kExitFailure;
     if (!state.empty() && !nic->SetRadio(state == "on" ? TRUE : FALSE))
         return context.Fail("the adapter did not switch its radio " + state);
     const bool on = nic->IsRadioOn() != FALSE;

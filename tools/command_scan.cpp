@@ -18,16 +18,11 @@ namespace {
 constexpr DWORD kScanSettleMs = 2000;
 
 int Scan(ToolContext& context, int adapter, double waitSeconds) {
-    CoreSession* session = GetSession(context);
-    if (session == nullptr)
-        return kExitFailure;
-    std::string error;
     int index = 0;
-    CNIC* nic = session->Adapter(adapter, &index, &error);
+    CNIC* nic = GetSessionAdapter(context, adapter, &index, true);
     if (nic == nullptr)
-        return context.Fail(error);
-    if (!nic->IsActive())
-        return context.Fail("adapter " + std::to_string(index) + " is not active");
+        return kExitFailure;
+    CoreSession* session = GetSession(context);
 
     const DWORD waitMs = static_cast<DWORD>(waitSeconds * 1000.0);
     const std::uint64_t start = session->ElapsedMs();

@@ -11,14 +11,10 @@
 namespace {
 
 int Status(ToolContext& context, int adapter) {
-    CoreSession* session = GetSession(context);
-    if (session == nullptr)
-        return kExitFailure;
-    std::string error;
     int index = 0;
-    CNIC* nic = session->Adapter(adapter, &index, &error);
+    CNIC* nic = GetSessionAdapter(context, adapter, &index, false);
     if (nic == nullptr)
-        return context.Fail(error);
+        return kExitFailure;
     if (context.options.json)
         context.out << StatusJson(*nic, index).dump() << "\n";
     else

@@ -182,3 +182,23 @@ CoreSession* GetSession(ToolContext& context) {
     context.session = std::move(session);
     return context.session.get();
 }
+
+CNIC* GetSessionAdapter(ToolContext& context, int index, int* resolved, bool requireActive) {
+    CoreSession* session = GetSession(context);
+    if (session == nullptr)
+        return nullptr;
+    std::string error;
+    int found = 0;
+    CNIC* nic = session->Adapter(index, &found, &error);
+    if (resolved != nullptr)
+        *resolved = found;
+    if (nic == nullptr) {
+        context.Fail(error);
+        return nullptr;
+    }
+    if (requireActive && !nic->IsActive()) {
+        context.Fail("adapter " + std::to_string(found) + " is not active");
+        return nullptr;
+    }
+    return nic;
+}

@@ -79,3 +79,8 @@ class CoreSession {
 // The session of the context, started on first use; null with a message on err when it cannot
 // start.
 CoreSession* GetSession(ToolContext& context);
+
+// The adapter a command works on (index as --adapter gives it; *resolved receives the list index
+// when not null), in the context's session; null after a message when there is none, or when
+// active is required and the adapter is not active.
+CNIC* GetSessionAdapter(ToolContext& context, int index, int* resolved, bool requireActive);
