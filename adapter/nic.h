@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -180,4 +181,11 @@ class CNIC : public CNICWnd,
     BOOL m_bCurrentUnseen = FALSE;
     BOOL m_bAnySSIDMatchCase = FALSE;
     std::string m_strAnySSID;
+
+  private:
+    // The "ControlFlags" bit as last read, and the registry stamp and service name it was read
+    // under: the status cycle reads it again only when the registry may have changed.
+    BOOL m_bWZCFlagRead = FALSE;
+    std::uint64_t m_wzcFlagStamp = 0;
+    std::string m_strWZCFlagServiceName;
 };

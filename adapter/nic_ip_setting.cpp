@@ -9,6 +9,7 @@
 #include "config/registry.h"
 #include "platform/device_restart.h"
 #include "platform/os_version.h"
+#include "platform/registry_api.h"
 #include "platform/trace.h"
 
 namespace {
@@ -205,6 +206,16 @@ BOOL CNICIPSetting::FindTcpipKey9x(std::string& out) {
 }
 
 const CNICProfileIPSetting& CNICIPSetting::UpdateIPSetting() {
+    const std::uint64_t stamp = RegistryReadStamp();
+    const int family = GetOSFamily();
+    if (stamp != 0 && stamp == m_registryStamp && family == m_nStampFamily &&
+        m_strNICServiceName == m_strStampServiceName) {
+        return m_CurrentIPSetting;
+    }
+    m_registryStamp = stamp;
+    m_nStampFamily = family;
+    m_strStampServiceName = m_strNICServiceName;
+
     CNICProfileIPSetting fresh;
     fresh.Reset();
     bool changed = false;

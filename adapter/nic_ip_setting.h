@@ -4,6 +4,8 @@
 // NT 4 has no location and nothing is read or written there.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 
@@ -49,6 +51,13 @@ class CNICIPSetting {
     CNICProfileIPSetting m_CurrentIPSetting;
     DWORD m_dwDhcpIPAddress = 0;
     DWORD m_dwDhcpSubnetMask = 0;
+
+  private:
+    // What the last read was made under: while the registry stamp, the service name and the
+    // family are the same, the TCP/IP values cannot have changed and are not read again.
+    std::uint64_t m_registryStamp = 0;
+    std::string m_strStampServiceName;
+    int m_nStampFamily = -1;
 
   private:
     BOOL FindTcpipKey9x(std::string& out);

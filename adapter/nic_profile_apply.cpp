@@ -8,6 +8,7 @@
 #include "config/registry.h"
 #include "platform/clock.h"
 #include "platform/os_version.h"
+#include "platform/registry_api.h"
 #include "platform/service_control.h"
 #include "platform/trace.h"
 
@@ -162,11 +163,18 @@ BOOL CNIC::GetWZCControl() {
         status.dwCurrentState != SERVICE_RUNNING) {
         return FALSE;
     }
+    const std::uint64_t stamp = RegistryReadStamp();
+    if (stamp != 0 && stamp == m_wzcFlagStamp && m_strServiceName == m_strWZCFlagServiceName)
+        return m_bWZCFlagRead;
+    m_wzcFlagStamp = stamp;
+    m_strWZCFlagServiceName = m_strServiceName;
+    m_bWZCFlagRead = FALSE;
     CRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     if (m_strServiceName.empty() || !reg.OpenKeyReadOnly(kWZCInterfaces + m_strServiceName))
         return FALSE;
-    return (reg.GetDWORD("ControlFlags") & kWZCControlFlag) != 0 ? TRUE : FALSE;
+    m_bWZCFlagRead = (reg.GetDWORD("ControlFlags") & kWZCControlFlag) != 0 ? TRUE : FALSE;
+    return m_bWZCFlagRead;
 }
 
 BOOL CNIC::SetWZCControl(BOOL on) {

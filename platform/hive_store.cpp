@@ -1,5 +1,7 @@
 #include "platform/hive_store.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -380,7 +382,20 @@ std::size_t HiveStore::CacheKeyHash::operator()(const CacheKey& key) const {
            (std::hash<KeyId>()(key.id) * 0x9E3779B97F4A7C15ull);
 }
 
+namespace {
+std::atomic<std::uint64_t> g_hiveGeneration{1};
+}  // namespace
+
+std::uint64_t HiveStore::Generation() {
+    return g_hiveGeneration.load(std::memory_order_acquire);
+}
+
+void HiveStore::BumpGeneration() {
+    g_hiveGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void HiveStore::ForgetCache() {
+    BumpGeneration();
     if (!childCache_.empty())
         childCache_.clear();
     if (!valueCache_.empty())

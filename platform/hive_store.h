@@ -43,6 +43,10 @@ class HiveStore {
     // before, as long as this process has changed nothing in the hive since and no other process
     // had changed it when RefreshCache last looked. Every change, commit and rollback forgets it.
     void RefreshCache();
+    // A process-wide count that moves whenever any hive may have changed: a change, commit or
+    // rollback here, another process's change seen by RefreshCache, a hive opened or closed.
+    static std::uint64_t Generation();
+    static void BumpGeneration();
 
     // Keys.
     LONG FindChild(KeyId parent, std::string_view name, KeyId* child, bool cached = false);

@@ -156,6 +156,7 @@ std::string_view ValueName(const char* name) {
 }
 
 LONG CloseHivesLocked() {
+    HiveStore::BumpGeneration();
     RegistryState& state = State();
     state.handles.clear();
     state.hives[kMachineHive].reset();
@@ -497,4 +498,8 @@ HiveReadScope::HiveReadScope() {
 
 HiveReadScope::~HiveReadScope() {
     --t_readScopeDepth;
+}
+
+std::uint64_t RegistryReadStamp() {
+    return t_readScopeDepth > 0 ? HiveStore::Generation() : 0;
 }

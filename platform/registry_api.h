@@ -126,3 +126,8 @@ class HiveReadScope {
     HiveReadScope(const HiveReadScope&) = delete;
     HiveReadScope& operator=(const HiveReadScope&) = delete;
 };
+
+// Inside a HiveReadScope: a stamp that stays the same exactly as long as nothing in the hives can
+// have changed since the scope began (so settings read under an equal stamp are still current).
+// Outside one: 0, meaning "read again".
+std::uint64_t RegistryReadStamp();
