@@ -79,6 +79,18 @@ std::string ShortName(CNIC& nic) {
     return key.size() <= 4 ? key : key.substr(key.size() - 4);
 }
 
+// The menu text of an adapter without a description. Composed in a view list rather than with
+// operator+, on which GCC 12 at -O3 gives a false -Wrestrict.
+std::string FallbackMenuText(CNIC& nic) {
+    const std::string name = ShortName(nic);
+    std::string text;
+    for (std::string_view part : {std::string_view("["), std::string_view(name),
+                                  std::string_view("] Wireless network adapter")}) {
+        text.append(part.data(), part.size());
+    }
+    return text;
+}
+
 }  // namespace
 
 CNICList::CNICList()
@@ -204,8 +216,10 @@ BOOL CNICList::EnumerateAdapterKeys(std::vector<std::string>& list) {
         const std::string service = card.GetString("ServiceName");
         if (service.empty())
             continue;
-        std::string path = kNICServiceParametersNT4;
-        path.replace(path.find("%s"), 2, service);
+        const std::string_view pattern = kNICServiceParametersNT4;
+        const std::size_t at = pattern.find("%s");
+        std::string path(pattern.substr(0, at));
+        path.append(service).append(pattern.substr(at + 2));
         list.push_back(std::move(path));
     }
     return TRUE;
@@ -382,7 +396,7 @@ void CNICList::UpdateMenu(BOOL rebuild) {
         NICMenuItem item;
         item.nCommandId = entry.nCommandId;
         if (!entry.pNIC->GetDescription(item.strText, TRUE))
-            item.strText = "[" + ShortName(*entry.pNIC) + "] Wireless network adapter";
+            item.strText = FallbackMenuText(*entry.pNIC);
         m_pMenu->items.push_back(std::move(item));
     }
     RefreshMenuStates();
