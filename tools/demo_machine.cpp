@@ -25,7 +25,7 @@ constexpr char kDemoMachine[] = R"json({
     { "ssid": "", "hidden": true, "bssid": "00:0F:66:00:00:06", "channel": 9, "rssi": -75 }
   ],
   "timeline": [
-    { "at_ms": 3000, "traffic": { "adapter": 0, "tx_bps": 35, "rx_bps": 180 } },
+    { "at_ms": 3000, "traffic": { "adapter": 0, "tx_bps": 420000, "rx_bps": 2160000 } },
     { "at_ms": 8000, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -52 } },
     { "at_ms": 10000, "set_rssi": { "bssid": "00:0F:66:00:00:01", "rssi": -55 } },
     { "at_ms": 10500, "set_rssi": { "bssid": "00:0F:66:00:00:03", "rssi": -64 } },
