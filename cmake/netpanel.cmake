@@ -40,7 +40,8 @@ function(netpanel_bench name source)
 endfunction()
 
 # netpanel_fuzz(NAME SOURCE [DEPS ...]): a libFuzzer target. With clang it links libFuzzer and CTest
-# runs it for a bounded time; with other compilers it links a small driver that replays the seed
+# runs it for a bounded time from a fixed seed, so a run sees the same inputs every time (a slower
+# machine sees fewer of them); with other compilers it links a small driver that replays the seed
 # corpus and a fixed number of pseudo-random inputs, so the target is still built and exercised.
 set(NETPANEL_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzz target runs under CTest (clang builds)")
 function(netpanel_fuzz name source)
@@ -55,7 +56,7 @@ function(netpanel_fuzz name source)
         file(MAKE_DIRECTORY ${work})
         if(NETPANEL_BUILD_TESTS)
             add_test(NAME ${name}.fuzz
-                COMMAND ${name} -max_total_time=${NETPANEL_FUZZ_SECONDS} -rss_limit_mb=2048
+                COMMAND ${name} -seed=1 -max_total_time=${NETPANEL_FUZZ_SECONDS} -rss_limit_mb=2048
                         -print_final_stats=0 ${work} ${corpus})
         endif()
     else()

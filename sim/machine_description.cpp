@@ -814,6 +814,10 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
         *error =
             LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" + what + ")";
         return false;
+    } catch (const json::exception& e) {
+        // A number too large for any JSON number type, and the like.
+        *error = std::string("not valid JSON (") + e.what() + ")";
+        return false;
     }
 }
 

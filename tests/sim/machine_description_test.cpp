@@ -17,6 +17,9 @@ TEST(MachineDescriptionTest, BadDescriptionsNameTheirPlace) {
          "adapters[1].mdoel: unknown key"},
         {R"({"adapters": [{"model": "KA-410"}, {}]})", "adapters[1].model: required"},
         {R"({"oss": "xp"})", "oss: unknown key"},
+        // A number no JSON number type holds (found by the fuzzer: it escaped as an exception).
+        {R"({"networks": [{"ssid": "a", "bssid": "00:0F:66:00:00:01", "frequency_khz": 51e80000}]})",
+         "not valid JSON ([json.exception.out_of_range.406] number overflow parsing '51e80000')"},
         {R"({"os": "vista"})", "os: must be one of 95, 98, me, nt4, 2000, xp"},
         {R"({"adapters": [{"model": "A", "instance": "12"}]})",
          "adapters[0].instance: must be 4 digits"},
