@@ -180,6 +180,20 @@ std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
     return HomeFolder() / fallback;
 }
 
+// The base key and the names of a path below it, for opening or creating it with access; a
+// request for write access to a read-only hive is refused here.
+LONG ResolvePath(HKEY parent, const char* subKey, REGSAM access, OpenKey* base,
+                 std::vector<std::string_view>* parts) {
+    LONG rc = Resolve(parent, base);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if ((rc = SplitPath(subKey, parts)) != ERROR_SUCCESS)
+        return rc;
+    if ((access & kWriteAccess) != 0 && Hive(*base).ReadOnly())
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result,
@@ -188,15 +202,11 @@ LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* resul
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(State().mutex);
     OpenKey base;
-    LONG rc = Resolve(parent, &base);
+    std::vector<std::string_view> parts;
+    LONG rc = ResolvePath(parent, subKey, access, &base, &parts);
     if (rc != ERROR_SUCCESS)
         return rc;
-    std::vector<std::string_view> parts;
-    if ((rc = SplitPath(subKey, &parts)) != ERROR_SUCCESS)
-        return rc;
     HiveStore& hive = Hive(base);
-    if ((access & kWriteAccess) != 0 && hive.ReadOnly())
-        return ERROR_ACCESS_DENIED;
 
     HiveStore::KeyId id = 0;
     DWORD how = REG_OPENED_EXISTING_KEY;
@@ -230,15 +240,11 @@ LONG RegOpenKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(State().mutex);
     OpenKey base;
-    LONG rc = Resolve(parent, &base);
+    std::vector<std::string_view> parts;
+    LONG rc = ResolvePath(parent, subKey, access, &base, &parts);
     if (rc != ERROR_SUCCESS)
         return rc;
-    std::vector<std::string_view> parts;
-    if ((rc = SplitPath(subKey, &parts)) != ERROR_SUCCESS)
-        return rc;
     HiveStore& hive = Hive(base);
-    if ((access & kWriteAccess) != 0 && hive.ReadOnly())
-        return ERROR_ACCESS_DENIED;
     HiveStore::KeyId id = 0;
     if ((rc = FindPath(hive, base.key, parts, &id)) != ERROR_SUCCESS)
         return rc;
