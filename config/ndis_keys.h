@@ -9,6 +9,27 @@
 // Bit 31 of KeyIndex marks the transmit key; bits 0..30 are the key index.
 inline constexpr ULONG kTransmitKeyBit = 0x80000000u;
 
+// The index of the first key record marked as transmit key, or -1 (WEP and WPA key arrays).
+template <typename KeyRecord, std::size_t N>
+int FindTransmitKey(const KeyRecord (&keys)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (keys[i].Key.KeyIndex & kTransmitKeyBit)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Marks keys[index] as the transmit key and no other.
+template <typename KeyRecord, std::size_t N>
+void MarkTransmitKey(KeyRecord (&keys)[N], int index) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<int>(i) == index)
+            keys[i].Key.KeyIndex |= kTransmitKeyBit;
+        else
+            keys[i].Key.KeyIndex &= ~kTransmitKeyBit;
+    }
+}
+
 // The WEP key request (OID_802_11_ADD_WEP) with room for 36 bytes of key material.
 struct NDIS_802_11_WEP {
     ULONG Length;

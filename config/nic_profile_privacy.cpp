@@ -157,12 +157,7 @@ BOOL CNICProfilePrivacy::GetKey(int index, NDIS_802_11_WEP** record, ULONG* leng
 }
 
 int CNICProfilePrivacy::GetDefaultKeyIndex() const {
-    for (int i = 0; i < kWEPKeyCount; ++i) {
-        if (m_aKeys[i].Key.KeyIndex & kTransmitKeyBit) {
-            return i;
-        }
-    }
-    return -1;
+    return FindTransmitKey(m_aKeys);
 }
 
 BOOL CNICProfilePrivacy::SetDefaultKeyIndex(int index) {
@@ -170,13 +165,7 @@ BOOL CNICProfilePrivacy::SetDefaultKeyIndex(int index) {
         Trace("error: key index is invalid!\n");
         return FALSE;
     }
-    for (int i = 0; i < kWEPKeyCount; ++i) {
-        if (i == index) {
-            m_aKeys[i].Key.KeyIndex |= kTransmitKeyBit;
-        } else {
-            m_aKeys[i].Key.KeyIndex &= ~kTransmitKeyBit;
-        }
-    }
+    MarkTransmitKey(m_aKeys, index);
     return TRUE;
 }
 

@@ -180,23 +180,12 @@ BOOL CNICProfileWPA::SetDefaultWPAKeyIndex(int index) {
         Trace("error: key index is invalid!\n");
         return FALSE;
     }
-    for (int i = 0; i < kWPAKeyCount; ++i) {
-        if (i == index) {
-            m_aKeys[i].Key.KeyIndex |= kTransmitKeyBit;
-        } else {
-            m_aKeys[i].Key.KeyIndex &= ~kTransmitKeyBit;
-        }
-    }
+    MarkTransmitKey(m_aKeys, index);
     return TRUE;
 }
 
 int CNICProfileWPA::GetDefaultWPAKeyIndex() const {
-    for (int i = 0; i < kWPAKeyCount; ++i) {
-        if (m_aKeys[i].Key.KeyIndex & kTransmitKeyBit) {
-            return i;
-        }
-    }
-    return -1;
+    return FindTransmitKey(m_aKeys);
 }
 
 BOOL CNICProfileWPA::SetUniqueKey(BOOL ascii, std::string_view text) {
