@@ -47,14 +47,8 @@ class ProfilesCommand {
 
     // The adapter whose store the command works on; null after a message.
     CNIC* Open() {
-        CoreSession* session = GetSession(context_);
-        if (session == nullptr)
-            return nullptr;
-        std::string error;
-        CNIC* nic = session->Adapter(args_.adapter, nullptr, &error);
-        if (nic == nullptr)
-            context_.Fail(error);
-        session_ = session;
+        CNIC* nic = GetSessionAdapter(context_, args_.adapter, nullptr, false);
+        session_ = nic != nullptr ? GetSession(context_) : nullptr;
         return nic;
     }
 
@@ -146,10 +140,8 @@ class ProfilesCommand {
     }
 
     int Delete() {
-        CNIC* nic = Open();
-        if (nic == nullptr)
-            return kExitFailure;
-        CNICProfile* profile = Find(*nic, args_.name);
+        CNIC* nic = nullptr;
+        CNICProfile* profile = OpenNamed(&nic);
         if (profile == nullptr)
             return kExitFailure;
         if (nic->DeleteProfile(*profile) < 0)
@@ -159,10 +151,8 @@ class ProfilesCommand {
     }
 
     int Select() {
-        CNIC* nic = Open();
-        if (nic == nullptr)
-            return kExitFailure;
-        CNICProfile* profile = Find(*nic, args_.name);
+        CNIC* nic = nullptr;
+        CNICProfile* profile = OpenNamed(&nic);
         if (profile == nullptr)
             return kExitFailure;
         const int index = nic->SelectProfile(*profile);
@@ -223,6 +213,12 @@ class ProfilesCommand {
     }
 
   private:
+    // The adapter (into *nic) and its stored profile named by the command; null after a message.
+    CNICProfile* OpenNamed(CNIC** nic) {
+        *nic = Open();
+        return *nic == nullptr ? nullptr : Find(**nic, args_.name);
+    }
+
     CNICProfile* Find(CNIC& nic, const std::string& name) {
         const int index = nic.FindProfileByName(name.c_str());
         if (index < 0) {
