@@ -16,6 +16,7 @@
 #include "sim/machine_description.h"
 #include "sim/ndis_oids.h"
 #include "sim/sim_machine.h"
+#include "tests/support/test_machine.h"
 
 class SimTest : public ::testing::Test {
   protected:
@@ -36,11 +37,7 @@ class SimTest : public ::testing::Test {
     }
 
     SimMachine& Build(const std::string& json) {
-        MachineDescription desc;
-        std::string error;
-        EXPECT_TRUE(ParseMachineDescription(json, &desc, &error)) << error;
-        machine_ = SimMachine::Create(std::move(desc), &error);
-        EXPECT_NE(machine_, nullptr) << error;
+        machine_ = BuildTestMachine(json);
         return *machine_;
     }
 

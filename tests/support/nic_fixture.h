@@ -22,6 +22,7 @@
 #include "sim/machine_description.h"
 #include "sim/sim_machine.h"
 #include "tests/support/nic_test_model.h"
+#include "tests/support/test_machine.h"
 
 class NICFixture : public ::testing::Test {
   protected:
@@ -59,11 +60,7 @@ class NICFixture : public ::testing::Test {
     }
 
     SimMachine& Build(const std::string& json) {
-        MachineDescription desc;
-        std::string error;
-        EXPECT_TRUE(ParseMachineDescription(json, &desc, &error)) << error;
-        machine_ = SimMachine::Create(std::move(desc), &error);
-        EXPECT_NE(machine_, nullptr) << error;
+        machine_ = BuildTestMachine(json);
         W32N_SetInProcessEndpoint(machine_.get());
         return *machine_;
     }
