@@ -3,11 +3,17 @@
 #include "adapter/nic_factory.h"
 #include "adapter/nic_list.h"
 #include "models/nic_ka410.h"
+#include "models/rm415b/nic_rm415b.h"
+#include "models/rm880/nic_rm880.h"
 
 std::unique_ptr<CNIC> CreateModelAdapter(int modelType) {
     switch (modelType) {
         case kNICModelKA410:
             return std::make_unique<CNICKA410>();
+        case kNICModelRM415B:
+            return std::make_unique<CNICRM415B>();
+        case kNICModelRM880:
+            return std::make_unique<CNICRM880>();
         default:
             // No class (yet) for this code: the adapter is not managed.
             return nullptr;
@@ -19,3 +25,5 @@ void InstallModelFactory() {
 }
 
 static_assert(kModelTypeKA410 == kNICModelKA410);
+static_assert(kModelTypeRM415B == kNICModelRM415B);
+static_assert(kModelTypeRM880 == kNICModelRM880);

@@ -7,6 +7,8 @@
 
 #include "sim/generic_emulator.h"
 #include "sim/ka410_emulator.h"
+#include "sim/rm415b/rm415b_emulator.h"
+#include "sim/rm880/rm880_emulator.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model) {
     // Models with an emulator of their own (a registered factory above takes precedence).
     if (key == "KA-410")
         return std::make_unique<Ka410Emulator>();
+    if (key == "RM-415B")
+        return std::make_unique<Rm415bEmulator>();
+    if (key == "RM-880")
+        return std::make_unique<Rm880Emulator>();
     if (std::find(std::begin(kDriverless), std::end(kDriverless), key) != std::end(kDriverless)) {
         return nullptr;
     }

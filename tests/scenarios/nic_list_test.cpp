@@ -192,8 +192,8 @@ TEST(NICListRegistration, UpdatesByCaseInsensitiveId) {
 TEST(NICModelFactory, BuildsEveryExistingModelClass) {
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CNIC> nic = CreateModelAdapter(type);
-        if (type == kNICModelKA410) {
-            ASSERT_NE(dynamic_cast<CNICKA410*>(nic.get()), nullptr);
+        if (type == kNICModelKA410 || type == kNICModelRM415B || type == kNICModelRM880) {
+            ASSERT_NE(nic, nullptr) << type;
             EXPECT_EQ(nic->GetModelType(), type);
         } else {
             EXPECT_EQ(nic, nullptr) << type;
