@@ -8,6 +8,7 @@
 #include "sim/generic_emulator.h"
 #include "sim/ka410_emulator.h"
 #include "sim/rm415b/rm415b_emulator.h"
+#include "sim/rm470/rm470_emulator.h"
 #include "sim/rm880/rm880_emulator.h"
 
 namespace {
@@ -48,6 +49,8 @@ std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model) {
         return std::make_unique<Ka410Emulator>();
     if (key == "RM-415B")
         return std::make_unique<Rm415bEmulator>();
+    if (key == "RM-470")
+        return std::make_unique<Rm470Emulator>();
     if (key == "RM-880")
         return std::make_unique<Rm880Emulator>();
     if (std::find(std::begin(kDriverless), std::end(kDriverless), key) != std::end(kDriverless)) {

@@ -192,7 +192,8 @@ TEST(NICListRegistration, UpdatesByCaseInsensitiveId) {
 TEST(NICModelFactory, BuildsEveryExistingModelClass) {
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CNIC> nic = CreateModelAdapter(type);
-        if (type == kNICModelKA410 || type == kNICModelRM415B || type == kNICModelRM880) {
+        if (type == kNICModelKA410 || type == kNICModelRM415B || type == kNICModelRM470 ||
+            type == kNICModelRM880) {
             ASSERT_NE(nic, nullptr) << type;
             EXPECT_EQ(nic->GetModelType(), type);
         } else {
