@@ -8,7 +8,7 @@
 #include "platform/trace.h"
 #include "sim/byte_writer.h"
 #include "sim/dotted_version.h"
-#include "sim/ka410_emulator.h"
+#include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
 #include "sim/sim_driver.h"

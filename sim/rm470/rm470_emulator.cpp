@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/byte_writer.h"
-#include "sim/ka410_emulator.h"
+#include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
 #include "sim/sim_driver.h"

@@ -7,7 +7,7 @@
 
 #include "sim/byte_writer.h"
 #include "sim/dotted_version.h"
-#include "sim/ka410_emulator.h"
+#include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
 #include "sim/rm415b/rm415b_emulator.h"
