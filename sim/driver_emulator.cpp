@@ -7,6 +7,7 @@
 
 #include "sim/generic_emulator.h"
 #include "sim/ka410_emulator.h"
+#include "sim/ti/ti_emulator.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model) {
     // Models with an emulator of their own (a registered factory above takes precedence).
     if (key == "KA-410")
         return std::make_unique<Ka410Emulator>();
+    if (ti_driver::IsTiModel(key))
+        return std::make_unique<TiEmulator>(ti_driver::IsSerialModel(key));
     if (std::find(std::begin(kDriverless), std::end(kDriverless), key) != std::end(kDriverless)) {
         return nullptr;
     }

@@ -195,6 +195,9 @@ TEST(NICModelFactory, BuildsEveryExistingModelClass) {
         if (type == kNICModelKA410) {
             ASSERT_NE(dynamic_cast<CNICKA410*>(nic.get()), nullptr);
             EXPECT_EQ(nic->GetModelType(), type);
+        } else if (type == kNICModelPT510 || type == kNICModelRMSerial) {
+            ASSERT_NE(nic, nullptr) << type;
+            EXPECT_EQ(nic->GetModelType(), type);
         } else {
             EXPECT_EQ(nic, nullptr) << type;
         }
