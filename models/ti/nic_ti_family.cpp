@@ -1,6 +1,7 @@
 #include "models/ti/nic_ti_family.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "adapter/ndis_oids.h"
@@ -197,12 +198,12 @@ std::optional<BYTE> CNICTIFamily::ReadLinkQuality() {
 }
 
 BOOL CNICTIFamily::QueryTallyBlock(TITallyBlock& block) {
-    std::vector<BYTE> buffer(kTITallySize, 0);
+    std::array<BYTE, kTITallySize> buffer{};
     ULONG written = 0;
     if (!NdisRequest(OID_TI_TALLY, buffer.data(), kTITallySize, &written, TRUE))
         return FALSE;
-    buffer.resize(std::min<std::size_t>(written, buffer.size()));
-    if (!DecodeTITallyBlock(buffer, block)) {
+    if (!DecodeTITallyBlock(
+            std::span<const BYTE>(buffer).first(std::min<ULONG>(written, kTITallySize)), block)) {
         Trace("warning: tally block of %u bytes\n", static_cast<unsigned>(written));
         return FALSE;
     }

@@ -368,6 +368,11 @@ TEST_P(TIScenario, CountersFromTheTallyBlock) {
     } else {
         EXPECT_EQ(statistics.TransmittedFragmentCount, 0u);
         EXPECT_EQ(statistics.ReceivedFragmentCount, 0u);
+        LONG txErrors = -2;
+        LONG rxErrors = -2;
+        EXPECT_TRUE(static_cast<CNICPT510&>(nic).GetErrorCounts(txErrors, rxErrors));
+        EXPECT_EQ(txErrors, 0);
+        EXPECT_EQ(rxErrors, 0);
     }
 }
 
