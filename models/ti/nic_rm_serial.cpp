@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adapter/model_catalogue.h"
 #include "adapter/ndis_oids.h"
 #include "adapter/regulatory_domain.h"
 #include "config/registry.h"
@@ -18,8 +19,6 @@ constexpr DWORD kMediaConnected = 1;
 constexpr DWORD kNetworkModeLimit = 3;
 constexpr DWORD kNdisAuthShared = 1;
 constexpr ULONG kBssidListHeader = 4;
-constexpr const char* kSerialModels[] = {"1",      "RM-410", "RM-435", "RM-440",
-                                         "RM-735", "RM-740", "RM-835", "RM-845"};
 
 struct PowerItem {
     int powerMode;
@@ -62,8 +61,14 @@ void CNICRMSerial::BackOff::Fail() {
 CNICRMSerial::CNICRMSerial() = default;
 
 const std::vector<std::string>& CNICRMSerial::ModelStrings() {
-    static const std::vector<std::string> models(std::begin(kSerialModels),
-                                                 std::end(kSerialModels));
+    static const std::vector<std::string> models = [] {
+        std::vector<std::string> list;
+        for (const char* name : FindNICModel(kNICModelRMSerial)->modelStrings) {
+            if (name != nullptr)
+                list.emplace_back(name);
+        }
+        return list;
+    }();
     return models;
 }
 

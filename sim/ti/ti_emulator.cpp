@@ -38,15 +38,6 @@ constexpr DWORD kRateOfBit[][2] = {{8, 22}, {4, 11}, {2, 4}, {1, 2}};
 constexpr BYTE kRatesB[] = {0x82, 0x84, 0x8B, 0x96};
 constexpr DWORD kRatesBG[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
 
-const char* const kSerialModels[] = {"1",      "RM-410", "RM-435", "RM-440",
-                                     "RM-735", "RM-740", "RM-835", "RM-845"};
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 DWORD KhzOfChannel(int channel) {
     if (channel == 14)
         return 2484000;
@@ -134,20 +125,6 @@ std::optional<std::vector<BYTE>> HexKey(const std::string& text) {
 }
 
 }  // namespace
-
-namespace ti_driver {
-
-bool IsSerialModel(const std::string& model) {
-    const std::string upper = Upper(model);
-    return std::any_of(std::begin(kSerialModels), std::end(kSerialModels),
-                       [&](const char* name) { return upper == name; });
-}
-
-bool IsTiModel(const std::string& model) {
-    return Upper(model) == "PT-510" || IsSerialModel(model);
-}
-
-}  // namespace ti_driver
 
 void TiEmulator::ReadRegion(const SimDriver& driver) {
     const std::string& text = driver.desc().regulatoryDomainJson;

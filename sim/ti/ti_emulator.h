@@ -44,10 +44,6 @@ inline constexpr DWORD ITEM_POWER_MODE = 0x01010108;
 inline constexpr DWORD ITEM_FRAGMENTATION = 0x02010105;
 inline constexpr DWORD ITEM_RTS = 0x02010102;
 
-// Whether a model name is served by this driver, and whether by its serial kind.
-bool IsTiModel(const std::string& model);
-bool IsSerialModel(const std::string& model);
-
 }  // namespace ti_driver
 
 class TiEmulator final : public DriverEmulator {

@@ -12,8 +12,8 @@
 #include "adapter/nic_factory.h"
 #include "adapter/nic_list.h"
 #include "config/registry.h"
+#include "models/ka410/nic_ka410.h"
 #include "models/model_factory.h"
-#include "models/nic_ka410.h"
 #include "platform/os_version.h"
 #include "platform/registry_api.h"
 #include "platform/service_control.h"
@@ -195,7 +195,7 @@ TEST(NICModelFactory, BuildsEveryExistingModelClass) {
         if (type == kNICModelKA410) {
             ASSERT_NE(dynamic_cast<CNICKA410*>(nic.get()), nullptr);
             EXPECT_EQ(nic->GetModelType(), type);
-        } else if (type == kNICModelPT510 || type == kNICModelRMSerial) {
+        } else if (FindNICModel(type) != nullptr && FindNICModel(type)->managed) {
             ASSERT_NE(nic, nullptr) << type;
             EXPECT_EQ(nic->GetModelType(), type);
         } else {
