@@ -89,14 +89,14 @@ BOOL CNICModelDriver::QueryRadio(DWORD radioOid) {
     return m_bRadioOn;
 }
 
-BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid) {
+template <typename Send>
+BOOL CNICModelDriver::SwitchRadioWith(BOOL on, Send send) {
     on = on ? TRUE : FALSE;
     if (on == m_bRadioOn)
         return TRUE;
     if (!IsActive())
         return FALSE;
-    const ULONG value = on ? 1 : 0;
-    if (!SetULong(radioOid, &value)) {
+    if (!send(on ? 1u : 0u)) {
         Trace("warning: Set Radio fails\n");
         return FALSE;
     }
@@ -107,6 +107,25 @@ BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid) {
         Notify(kNICEventDynamic);
     }
     return TRUE;
+}
+
+BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid) {
+    return SwitchRadioWith(on,
+                           [this, radioOid](ULONG value) { return SetULong(radioOid, &value); });
+}
+
+BOOL CNICModelDriver::SwitchRadioByQuerySet(BOOL on, DWORD radioOid) {
+    return SwitchRadioWith(on, [this, radioOid](ULONG value) { return QuerySet(radioOid, value); });
+}
+
+BOOL CNICModelDriver::QuerySet(DWORD oid, DWORD value) {
+    BYTE buffer[4] = {};
+    for (int i = 0; i < 4; ++i)
+        buffer[i] = static_cast<BYTE>(value >> (8 * i));
+    ULONG written = 0;
+    return NdisRequest(oid, buffer, sizeof buffer, &written, TRUE) && written == sizeof buffer
+               ? TRUE
+               : FALSE;
 }
 
 void CNICModelDriver::StoreDisconnected(BOOL* changed) {

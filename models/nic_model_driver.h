@@ -78,9 +78,15 @@ class CNICModelDriver : public CNIC {
     // Opens the driver key read-only (or, with create, for writing).
     BOOL OpenDriverKey(CRegistry& registry, BOOL create);
 
-    // Radio: the query of radioOid (4 bytes) while active, and the switching algorithm.
+    // Radio: the query of radioOid (4 bytes) while active, and the switching algorithm with a
+    // 4-byte set of radioOid, or with a query-set of it.
     BOOL QueryRadio(DWORD radioOid);
     BOOL SwitchRadio(BOOL on, DWORD radioOid);
+    BOOL SwitchRadioByQuerySet(BOOL on, DWORD radioOid);
+
+    // A query-set: a query whose 4-byte buffer carries the new value; the driver acts on it, and
+    // the request counts as successful only when exactly 4 bytes come back.
+    BOOL QuerySet(DWORD oid, DWORD value);
 
     // Change detection: stores value when it differs and then sets changed.
     template <typename T, typename U>
@@ -114,6 +120,10 @@ class CNICModelDriver : public CNIC {
     BOOL m_bRadioOn = TRUE;
 
   private:
+    // The switching algorithm around one radio request (send answers whether it succeeded).
+    template <typename Send>
+    BOOL SwitchRadioWith(BOOL on, Send send);
+
     DWORD m_dwLastSampleTick = 0;
     DWORD m_dwLastTxBytes = 0;
     DWORD m_dwLastRxBytes = 0;

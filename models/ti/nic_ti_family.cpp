@@ -30,16 +30,6 @@ DWORD Little(const BYTE* bytes, ULONG size) {
 
 }  // namespace
 
-BOOL CNICTIFamily::QuerySet(DWORD oid, DWORD value) {
-    BYTE buffer[kTIQuerySetSize] = {};
-    for (ULONG i = 0; i < kTIQuerySetSize; ++i)
-        buffer[i] = static_cast<BYTE>(value >> (8 * i));
-    ULONG written = 0;
-    return NdisRequest(oid, buffer, kTIQuerySetSize, &written, TRUE) && written == kTIQuerySetSize
-               ? TRUE
-               : FALSE;
-}
-
 BOOL CNICTIFamily::QuerySized(DWORD oid, ULONG size, DWORD& value) {
     BYTE buffer[4] = {};
     size = std::min<ULONG>(size, sizeof buffer);
@@ -75,22 +65,7 @@ BOOL CNICTIFamily::QueryRadioState(bool (*isOn)(DWORD)) {
 }
 
 BOOL CNICTIFamily::SetRadio(BOOL on) {
-    on = on ? TRUE : FALSE;
-    if (on == m_bRadioOn)
-        return TRUE;
-    if (!IsActive())
-        return FALSE;
-    if (!QuerySet(OID_TI_RADIO, on ? 1 : 0)) {
-        Trace("warning: Set Radio fails\n");
-        return FALSE;
-    }
-    m_bRadioOn = on;
-    Trace(on ? "Set Radio On\n" : "Set Radio Off\n");
-    if (!on) {
-        CNICDynamicProperty::Reset();
-        Notify(kNICEventDynamic);
-    }
-    return TRUE;
+    return SwitchRadioByQuerySet(on, OID_TI_RADIO);
 }
 
 BOOL CNICTIFamily::ReadDriverText() {

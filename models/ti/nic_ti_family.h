@@ -21,8 +21,6 @@ class CNICTIFamily : public CNICModelDriver {
     const CNICProfile& GetLastAppliedProfile() const { return m_LastProfile; }
 
   protected:
-    // A query whose 4-byte buffer carries value; successful only when exactly 4 bytes come back.
-    BOOL QuerySet(DWORD oid, DWORD value);
     // A query with a buffer of size bytes (1, 2 or 4); the answer little-endian in value.
     BOOL QuerySized(DWORD oid, ULONG size, DWORD& value);
     // A query as 4 bytes, else as 2 bytes.

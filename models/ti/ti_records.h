@@ -33,7 +33,6 @@ inline constexpr DWORD OID_TI_SIGNAL_LEVEL = 0xFF02019F;  // query 1: 0-15
 inline constexpr DWORD OID_TI_TX_RATE_BITS = 0xFF030010;  // set 4, else 2: bit-coded rate
 inline constexpr DWORD OID_TI_JOIN = 0xFF020198;          // set 1
 
-inline constexpr ULONG kTIQuerySetSize = 4;
 inline constexpr ULONG kTITallySize = 176;
 inline constexpr ULONG kTIChannelListMax = 128;
 inline constexpr ULONG kTIItemQuerySize = 504;
