@@ -213,19 +213,25 @@ BOOL CNICRMSerial::UpdateDynamicStatus(BOOL* changed) {
         return FALSE;
 
     if (m_dwNetworkMode == Ndis802_11Infrastructure) {
-        LONG rssi = m_lRSSI;
         DWORD answer = 0;
-        if (QuerySized(OID_802_11_RSSI, 4, answer)) {
-            rssi = static_cast<LONG>(answer);
-        } else if (QuerySized(OID_TI_SIGNAL_LEVEL, 1, answer)) {
-            const LONG percent = static_cast<LONG>(std::min<DWORD>(answer * 100 / 15, 100));
-            rssi = percent * 190 / 100 - 200;
-        }
+        const bool haveRSSI = QuerySized(OID_802_11_RSSI, 4, answer) != FALSE;
+        std::optional<BYTE> levelPercent;
+        if (!haveRSSI && QuerySized(OID_TI_SIGNAL_LEVEL, 1, answer))
+            levelPercent = static_cast<BYTE>(std::min<DWORD>(answer * 100 / 15, 100));
         const auto quality = ReadLinkQuality();
         if (!quality)
             return FALSE;
-        if (SetSignal(rssi, *quality))
+        if (haveRSSI) {
+            if (SetSignal(static_cast<LONG>(answer), *quality))
+                *changed = TRUE;
+        } else if (levelPercent) {
+            // The level gives the percentage; the RSSI is derived from it.
+            Track(m_lRSSI, static_cast<LONG>(*levelPercent) * 190 / 100 - 200, changed);
+            Track(m_ucSignal, *levelPercent, changed);
+            Track(m_ucLinkQuality, *quality, changed);
+        } else if (SetSignal(m_lRSSI, *quality)) {
             *changed = TRUE;
+        }
     } else if (SetSignal(m_lRSSI, 0)) {
         *changed = TRUE;
     }

@@ -453,6 +453,27 @@ TEST_F(TIEnumerationScenario, EveryModelStringGetsItsClassAndDriver) {
     }
 }
 
+// A serial driver that does not answer the RSSI request: the signal comes from its level 0-15.
+class SerialSignalScenario : public NICFixture {};
+
+TEST_F(SerialSignalScenario, SignalFromTheLevelWhenRSSIFails) {
+    Build(std::string(R"({"os": "xp", "adapters": [{"model": "RM-835"}], "networks": [)") +
+          kNetworks + R"(], "timeline": [{"at_ms": 0, "fail_oid": {"adapter": 0,
+              "oid": 218169862, "count": 1000}}]})");
+    auto nic = std::make_unique<CNICRMSerial>();
+    ASSERT_TRUE(nic->Attach(listener_->GetSafeHwnd(), machine_->RegistryKey(0), TRUE));
+    Run(2000);
+    CNICProfile open(kModelTypeRMSerial);
+    open.m_strSSID = "Open";  // -75 dBm: level 5 of 15
+    nic->SetCurrentProfile(open, TRUE);
+    Run(4000);
+    ASSERT_EQ(nic->m_MediaState, NdisMediaStateConnected);
+    EXPECT_EQ(nic->m_ucSignal, 33);
+    EXPECT_EQ(nic->m_ucLinkQuality, 33);
+    EXPECT_EQ(nic->m_lRSSI, 33 * 190 / 100 - 200);
+    nic.reset();
+}
+
 // The serial family's back-off: on Windows 98 a failed status read leaves the adapter alone for
 // 10 s; on Windows XP the next tick reads again.
 class SerialBackOffScenario : public NICFixture,
