@@ -302,16 +302,30 @@ std::vector<DriverParamWrite> TIKeyParamWrites(const CNICProfile& profile, TIAut
         writes.push_back(W::String("PASSPHRASE", passPhrase));
 
     std::string quarters[kKeyQuarters];
+    BOOL asciiKey[kKeyQuarters] = {};
     for (int i = 0; i < kKeyQuarters; ++i) {
-        BOOL ascii = FALSE;
         std::string text;
-        if (!profile.IsKeyDefined(i) || !profile.GetKeyString(i, &ascii, text))
+        if (!profile.IsKeyDefined(i) || !profile.GetKeyString(i, &asciiKey[i], text))
             continue;
-        if (ascii)
+        if (asciiKey[i])
             BytesToHex(text);
-        writes.push_back(W::Int("IsAlpha", ascii ? 1 : 0));
         keyBits = kTIKeyDigitsPerBit * static_cast<int>(text.size());
         quarters[i] = std::move(text);
+    }
+    // The driver keeps one key size. Keys of different sizes would make "DefaultKeys" a length
+    // that matches no size, and every key would be lost: the transmit key's size is kept, and a key
+    // of another size takes the place of an absent one.
+    if (defaultKey >= 0 && defaultKey < kKeyQuarters && !quarters[defaultKey].empty())
+        keyBits = kTIKeyDigitsPerBit * static_cast<int>(quarters[defaultKey].size());
+    for (int i = 0; i < kKeyQuarters; ++i) {
+        if (quarters[i].empty())
+            continue;
+        if (kTIKeyDigitsPerBit * static_cast<int>(quarters[i].size()) != keyBits) {
+            Trace("warning: key %d is not of the transmit key's size, not written\n", i);
+            quarters[i].clear();
+            continue;
+        }
+        writes.push_back(W::Int("IsAlpha", asciiKey[i] ? 1 : 0));
     }
     std::string keys;
     for (int i = 0; i < kKeyQuarters; ++i)

@@ -148,6 +148,35 @@ TEST_F(TIDriverParamsTest, AllHexFillerIsDrawnAgain) {
     EXPECT_FALSE(IsHexText(Text("DefaultKeys").substr(0, 10)));
 }
 
+// The driver keeps one key size: a key of another size than the transmit key's is left out rather
+// than making "DefaultKeys" unreadable as a whole.
+TEST_F(TIDriverParamsTest, KeysOfAnotherSizeThanTheTransmitKeyAreLeftOut) {
+    ScopedRandomSource random([] { return 40; });
+    CNICProfile p(5);
+    p.m_bUsePrivacy = TRUE;
+    ASSERT_TRUE(p.SetKey(0, FALSE, "0102030405"));
+    ASSERT_TRUE(p.SetKey(2, FALSE, "0102030405060708090A0B0C0D"));
+    ASSERT_TRUE(p.SetDefaultKeyIndex(0));
+    ASSERT_TRUE(SavePT510(p));
+    const std::string keys = Text("DefaultKeys");
+    ASSERT_EQ(keys.size(), 40u);
+    EXPECT_EQ(keys.substr(0, 10), "0102030405");
+    EXPECT_EQ(keys.substr(20, 10), std::string(10, 'i'));
+    EXPECT_EQ(Text("WepReq"), "2");
+    const CNICProfile back = ReadPT510();
+    EXPECT_TRUE(back.IsKeyDefined(0));
+    EXPECT_FALSE(back.IsKeyDefined(2));
+    EXPECT_EQ(back.GetDefaultKeyIndex(), 0);
+
+    // Transmit key 2: its 104-bit size wins.
+    ASSERT_TRUE(p.SetDefaultKeyIndex(2));
+    ASSERT_TRUE(SaveSerial(p));
+    EXPECT_EQ(Text("DefaultKeys").size(), 104u);
+    EXPECT_EQ(Text("WepReq"), "6");
+    EXPECT_TRUE(ReadSerial().IsKeyDefined(2));
+    EXPECT_FALSE(ReadSerial().IsKeyDefined(0));
+}
+
 TEST_F(TIDriverParamsTest, InconsistentKeysEndReading) {
     Put("WepReq", "2");
     Put("DefaultKeyId", "1");
