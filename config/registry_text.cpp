@@ -253,6 +253,22 @@ bool ParseQuoted(std::string_view text, std::size_t* pos, std::string* out, std:
     return false;
 }
 
+bool IsBlankOrComment(std::string_view line) {
+    return line.empty() || line[0] == ';' || line[0] == '#';
+}
+
+// Cuts a comment and a continuation mark off one line of hex data; true when it continues.
+bool CutHexLine(std::string* line) {
+    const std::size_t comment = line->find_first_of(";#");
+    if (comment != std::string::npos)
+        line->erase(comment);
+    *line = std::string(Trim(*line));
+    if (line->empty() || line->back() != '\\')
+        return false;
+    line->pop_back();
+    return true;
+}
+
 bool ParseHexBytes(std::string_view list, std::string* out, std::string* why) {
     out->clear();
     list = Trim(list);
@@ -299,7 +315,7 @@ bool ParseData(std::string_view text, bool version5, Change* change, std::string
     }
     if (text.substr(0, 6) == "dword:") {
         DWORD value = 0;
-        if (!ParseHexNumber(text.substr(6), &value)) {
+        if (!ParseHexNumber(Trim(text.substr(6)), &value)) {
             *why = "bad dword value";
             return false;
         }
@@ -340,6 +356,10 @@ bool ParseData(std::string_view text, bool version5, Change* change, std::string
     } else {
         change->data = std::move(bytes);
     }
+    // String data written without its terminating NUL is stored with one, as the editor does.
+    if ((change->type == REG_SZ || change->type == REG_EXPAND_SZ || change->type == REG_MULTI_SZ) &&
+        (change->data.empty() || change->data.back() != '\0'))
+        change->data.push_back('\0');
     return true;
 }
 
@@ -355,6 +375,8 @@ bool ParseKeyHeader(std::string_view text, Change* change, std::string* why) {
         change->action = Action::kDeleteKey;
         path.remove_prefix(1);
     }
+    while (!path.empty() && path.back() == '\\')
+        path.remove_suffix(1);  // "[HKEY_CURRENT_USER\Software\\]" names Software
     std::string_view rootName = path.substr(0, path.find('\\'));
     change->root = HKEY_NULL;
     for (const RootName& root : kRoots) {
@@ -393,13 +415,14 @@ bool ParseKeyHeader(std::string_view text, Change* change, std::string* why) {
 }
 
 bool Parse(const std::string& text, std::vector<Change>* changes, ParseError* error) {
+    // Lines end in CR LF, LF or a bare CR.
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
         lines.push_back(std::string_view(text).substr(start, end - start));
-        start = end + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     std::size_t i = 0;
     while (i < lines.size() && Trim(lines[i]).empty())
@@ -418,7 +441,7 @@ bool Parse(const std::string& text, std::vector<Change>* changes, ParseError* er
     for (++i; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);
         std::string logical(Trim(lines[i]));
-        if (logical.empty() || logical[0] == ';')
+        if (IsBlankOrComment(logical))
             continue;
         std::string why;
         Change change;
@@ -452,13 +475,17 @@ bool Parse(const std::string& text, std::vector<Change>* changes, ParseError* er
         }
         std::string data = logical.substr(equals + 1);
         if (Trim(data).substr(0, 3) == "hex") {
-            while (!data.empty() && data.back() == '\\') {
-                data.pop_back();
-                if (++i >= lines.size() || Trim(lines[i]).empty()) {
-                    *error = {lineNumber, "a continued line is not continued"};
-                    return false;
+            // Hex data continues over lines ending in '\\' (a comment may follow it); blank and
+            // comment lines inside the value are skipped, and the file may end after a '\\'.
+            bool continues = CutHexLine(&data);
+            while (continues) {
+                while (++i < lines.size() && IsBlankOrComment(Trim(lines[i]))) {
                 }
-                data.append(Trim(lines[i]));
+                if (i >= lines.size())
+                    break;
+                std::string next(Trim(lines[i]));
+                continues = CutHexLine(&next);
+                data.append(next);
             }
         }
         if (key == kNoKey || (*changes)[key].action != Action::kKey) {

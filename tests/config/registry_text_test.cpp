@@ -100,14 +100,23 @@ TEST_F(RegistryTextTest, ExportWritesTheEditorFormat) {
     EXPECT_NE(error.find("Missing"), std::string::npos);
 }
 
-TEST_F(RegistryTextTest, ExportImportExportIsIdentical) {
+// Export, import and export again give the same text, except that strings stored without their
+// terminating NUL come back with one, as the editor imports them.
+TEST_F(RegistryTextTest, ExportImportExportKeepsEveryValue) {
     FillSample();
     const std::string machine = Export(HKEY_LOCAL_MACHINE);
     const std::string user = Export(HKEY_CURRENT_USER);
+    std::string terminated = machine;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"NoNul\"=hex(1):61,00,62,00", "\"NoNul\"=\"ab\""},
+          {"\"Empty\"=hex(1):", "\"Empty\"=\"\""}}) {
+        ASSERT_NE(terminated.find(from), std::string::npos) << from;
+        terminated.replace(terminated.find(from), from.size(), to);
+    }
     UseMemoryHives();
     RegistryImportResult result = ImportRegistryText(machine + user.substr(user.find("\r\n\r\n")));
     ASSERT_TRUE(result.ok) << result.line << ": " << result.error;
-    EXPECT_EQ(Export(HKEY_LOCAL_MACHINE), machine);
+    EXPECT_EQ(Export(HKEY_LOCAL_MACHINE), terminated);
     EXPECT_EQ(Export(HKEY_CURRENT_USER), user);
     EXPECT_EQ(result.values, 13u);
 
@@ -120,7 +129,7 @@ TEST_F(RegistryTextTest, ExportImportExportIsIdentical) {
     }
     result = ImportRegistryText(wide);
     ASSERT_TRUE(result.ok) << result.line << ": " << result.error;
-    EXPECT_EQ(Export(HKEY_LOCAL_MACHINE), machine);
+    EXPECT_EQ(Export(HKEY_LOCAL_MACHINE), terminated);
 }
 
 TEST_F(RegistryTextTest, ImportsVersion4AndDeletions) {
@@ -171,7 +180,6 @@ TEST_F(RegistryTextTest, MalformedFilesImportNothing) {
         {v5 + "\"x\"=\"y\"\r\n", 3},
         {v5 + "[HKEY_LOCAL_MACHINE\\New]\r\n\"ok\"=\"1\"\r\n\"bad\"=hex:01,2g\r\n", 5},
         {v5 + "[HKEY_LOCAL_MACHINE\\New]\r\n\"w\"=hex:01,\\\r\n  02,zz\r\n", 4},
-        {v5 + "[HKEY_LOCAL_MACHINE\\New]\r\n\"w\"=hex:01,\\\r\n", 4},
         {v5 + "[HKEY_CLASSES_ROOT\\New]\r\n", 3},
         {v5 + "[HKEY_LOCAL_MACHINE\\New\r\n", 3},
         {v5 + "[HKEY_LOCAL_MACHINE\\a\\\\b]\r\n", 3},
@@ -206,6 +214,55 @@ TEST_F(RegistryTextTest, MalformedFilesImportNothing) {
     EXPECT_EQ(result.line, 5);
     SetHiveReadOnly(HKEY_LOCAL_MACHINE, FALSE);
     EXPECT_EQ(Everything(), before);
+}
+
+// Forms the platform's editor writes or accepts, each with the value it stores.
+TEST_F(RegistryTextTest, AcceptsTheEditorsLooserForms) {
+    const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const std::string key = "[HKEY_LOCAL_MACHINE\\New]\r\n";
+    struct Case {
+        std::string text;
+        DWORD type;
+        std::string data;
+    };
+    const Case cases[] = {
+        // comments after a continuation mark, blank and comment lines inside a continued value
+        {v5 + key + "\"v\"=hex:01,\\ ; first\r\n\r\n   \r\n; note\r\n# note\r\n  02\r\n",
+         REG_BINARY, std::string("\x01\x02", 2)},
+        // a continuation mark as the file's last character, or before its last line end
+        {v5 + key + "\"v\"=hex:01,02,\\", REG_BINARY, std::string("\x01\x02", 2)},
+        {v5 + key + "\"v\"=hex:01,\\\r\n", REG_BINARY, std::string("\x01", 1)},
+        {v5 + "# a comment line\r\n" + key + "\"v\"=dword:  0000002a\r\n", REG_DWORD,
+         std::string("\x2a\0\0\0", 4)},
+        {v5 + "[HKEY_LOCAL_MACHINE\\New\\\\]\r\n\"v\"=\"x\"\r\n", REG_SZ, std::string("x\0", 2)},
+        {"Windows Registry Editor Version 5.00\r\r[HKEY_LOCAL_MACHINE\\New]\r\"v\"=\"cr\"\r",
+         REG_SZ, std::string("cr\0", 3)},
+        // string types without their terminating NUL get one
+        {v5 + key + "\"v\"=hex(1):41,00,42,00\r\n", REG_SZ, std::string("AB\0", 3)},
+        {v5 + key + "\"v\"=hex(2):25,00,50,00,25,00\r\n", REG_EXPAND_SZ, std::string("%P%\0", 4)},
+        {v5 + key + "\"v\"=hex(7):61,00,00,00,62,00\r\n", REG_MULTI_SZ, std::string("a\0b\0", 4)},
+        {"REGEDIT4\r\n" + key + "\"v\"=hex(7):61,00,62,00,00\r\n", REG_MULTI_SZ,
+         std::string("a\0b\0\0", 5)},
+    };
+    for (const Case& c : cases) {
+        CloseHives();
+        UseMemoryHives();
+        RegistryImportResult result = ImportRegistryText(c.text);
+        ASSERT_TRUE(result.ok) << c.text << " -> " << result.line << ": " << result.error;
+        HKEY hkey = HKEY_NULL;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "New", KEY_READ, &hkey), ERROR_SUCCESS)
+            << c.text;
+        DWORD type = 0;
+        std::string data(64, '\0');
+        DWORD size = static_cast<DWORD>(data.size());
+        ASSERT_EQ(RegQueryValueExA(hkey, "v", &type, reinterpret_cast<BYTE*>(data.data()), &size),
+                  ERROR_SUCCESS)
+            << c.text;
+        RegCloseKey(hkey);
+        data.resize(size);
+        EXPECT_EQ(type, c.type) << c.text;
+        EXPECT_EQ(data, c.data) << c.text;
+    }
 }
 
 }  // namespace
