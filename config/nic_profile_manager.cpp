@@ -84,8 +84,10 @@ BOOL CNICProfileManager::ReadStore(StoredState* out) {
     HiveTransaction transaction(HiveTransaction::kRead);
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKeyReadOnly(ProfilesKeyPath()))
+    if (!reg.OpenKeyReadOnly(ProfilesKeyPath())) {
+        transaction.Commit();
         return FALSE;
+    }
     out->present = true;
     if (reg.ValueExists("ProfilePolicy")) {
         const int policy = static_cast<int>(reg.GetDWORD("ProfilePolicy"));

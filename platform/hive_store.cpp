@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -224,8 +225,27 @@ LONG HiveStore::OpenFile(const std::filesystem::path& path, DWORD busyTimeoutMs,
     }
     bool readOnly = ::access(path.c_str(), W_OK) != 0;
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    std::string name = path.string();
+    // A reader without write rights cannot create the write-ahead log's shared-memory file. When
+    // no log is there (no writer has the hive open), the file is read as it stands; otherwise the
+    // log and its shared memory are used read-only.
+    std::error_code ec;
+    if (readOnly && !std::filesystem::exists(path.string() + "-wal", ec)) {
+        std::string escaped;
+        for (char c : name) {
+            if (c == '%' || c == '?' || c == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                escaped += hex;
+            } else {
+                escaped += c;
+            }
+        }
+        name = "file:" + escaped + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error != nullptr)
             *error = path.string() + ": " + sqlite3_errstr(rc);

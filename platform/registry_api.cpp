@@ -524,7 +524,9 @@ HiveTransaction::~HiveTransaction() {
         return;
     done_ = true;
     if (t_transactionDepth > 1) {
-        t_transactionFailed = true;
+        // A read scope changed nothing, so leaving it early spoils nothing around it.
+        if (write_)
+            t_transactionFailed = true;
     } else {
         for (auto& hive : State().hives) {
             if (hive && hive->InTransaction())

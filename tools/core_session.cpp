@@ -69,6 +69,10 @@ bool CoreSession::BuildMachine(std::string* error) {
     machine_ = SimMachine::Create(std::move(desc), &parseError);
     if (!machine_) {
         *error = "cannot build the machine: " + parseError;
+        // The simulated machine lays out its registry at every start, which a home the user may
+        // not write refuses: say so rather than leave a bare error code.
+        if (IsHiveReadOnly(HKEY_LOCAL_MACHINE))
+            *error += " (the hives are read-only for this user; nothing was changed)";
         return false;
     }
     W32N_SetInProcessEndpoint(machine_.get());

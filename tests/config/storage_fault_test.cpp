@@ -123,6 +123,20 @@ TEST(StorageFault, SaveProfileKeepsTheOldStateInMemoryToo) {
     });
 }
 
+TEST(StorageFault, AFreshStoreSavesItsFirstProfile) {
+    UseMemoryHives();
+    {
+        FaultStore store;
+        store.SetProfilePath(kProfilePath);
+        CNICProfile first = FullProfile("first");
+        EXPECT_EQ(store.SaveProfile(first, -1), 0);
+    }
+    FaultStore reloaded;
+    reloaded.SetProfilePath(kProfilePath);
+    ASSERT_EQ(reloaded.GetProfileCount(), 1);
+    EXPECT_EQ(reloaded.GetProfile(0).m_strProfileName, "first");
+}
+
 // Both hives change; the last writes are the two commits, so the loop also fails the second
 // commit after the first hive has committed, which must be undone.
 TEST(StorageFault, ImportIntoBothHivesLandsWholeOrNotAtAll) {
