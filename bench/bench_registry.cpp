@@ -174,6 +174,7 @@ void BM_EnumerateSubkeys(benchmark::State& state) {
             return state.SkipWithError("lost subkeys");
     }
     state.SetItemsProcessed(state.iterations() * count);
+    state.SetComplexityN(count);
 }
 BENCHMARK(BM_EnumerateSubkeys)
     ->Arg(1000)
