@@ -180,7 +180,8 @@ BOOL CNICProfileManager::WriteStore(BOOL settingsOnly) {
     HiveTransaction transaction;
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!settingsOnly && reg.KeyExists(ProfilesKeyPath()) && !reg.DeleteKey(ProfilesKeyPath()))
+    // A key that is not there needs no deleting; one that stays after a delete is a failure.
+    if (!settingsOnly && !reg.DeleteKey(ProfilesKeyPath()) && reg.KeyExists(ProfilesKeyPath()))
         return FALSE;
     if (!reg.OpenKey(ProfilesKeyPath(), TRUE))
         return FALSE;
