@@ -9,6 +9,8 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -34,21 +36,20 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
         return text;
     }
     switch (event.code) {
-        case kNICEventDynamic:
-            if (!nic->IsActive()) {
+        case kNICEventDynamic: {
+            const AdapterSnapshot s = TakeAdapterSnapshot(*nic, SnapshotRadio::kSkip);
+            if (!s.active) {
                 text += "inactive";
-            } else if (nic->m_MediaState != NdisMediaStateConnected) {
+            } else if (!s.IsConnected()) {
                 text += "not connected";
             } else {
-                text += "\"" + nic->m_strSSID + "\" " + FormatMac(nic->m_aucBSSID.data()) +
-                        " channel " + std::to_string(nic->m_ucCurrentChannel) + ", " +
-                        FormatRate(nic->m_ucCurrentTxRate) + ", " + std::to_string(nic->m_lRSSI) +
-                        " dBm, signal " +
-                        (nic->m_dwNetworkMode == Ndis802_11Infrastructure
-                             ? FormatQuality(nic->m_ucSignal)
-                             : "Not Applicable");
+                text += "\"" + s.ssid + "\" " + FormatMac(s.bssid.data()) + " channel " +
+                        std::to_string(s.channel) + ", " + FormatRate(s.txRate) + ", " +
+                        std::to_string(s.rssi) + " dBm, signal " +
+                        (s.IsInfrastructure() ? FormatQuality(s.signal) : kNotApplicableText);
             }
             break;
+        }
         case kNICEventThroughput: {
             DWORD tx = 0, rx = 0;
             nic->GetLastSample(tx, rx);
@@ -59,15 +60,17 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
             text += std::to_string(nic->GetBSSCount()) + " network(s)";
             break;
         case kNICEventProfileMarks:
-            text += Marks(*nic).dump();
+            text += JsonText(Marks(*nic));
             break;
         case kNICEventAdapterList:
             text += std::to_string(session.List().GetCount()) + " adapter(s)";
             break;
-        case kNICEventStatic:
-            text += "MAC " + FormatMac(nic->m_aucMACAddress.data()) + ", firmware " +
-                    nic->m_strFirmwareVersion;
+        case kNICEventStatic: {
+            const CNICStaticProperty& st = nic->GetStaticProperty();
+            text += "MAC " + FormatMac(st.m_aucMACAddress.data()) + ", firmware " +
+                    st.m_strFirmwareVersion;
             break;
+        }
         case kNICEventWZCControl:
             text += nic->GetWZCControlState() ? "under WZC control" : "released by WZC";
             break;
@@ -103,9 +106,9 @@ int Watch(ToolContext& context, double seconds) {
     const bool json = context.options.json;
     session->SetEventSink([&context, session, json](const AdapterEvent& event) {
         if (json)
-            context.out << EventJson(*session, event).dump() << "\n";
+            context.out << JsonText(EventJson(*session, event)) << "\n";
         else
-            context.out << EventText(*session, event) << "\n";
+            context.out << TerminalText(EventText(*session, event)) << "\n";
         context.out.flush();
     });
     session->Run(static_cast<DWORD>(seconds * 1000.0));
