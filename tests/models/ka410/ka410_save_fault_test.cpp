@@ -1,6 +1,6 @@
 // Writing a profile into the KA-410 driver parameters with the k-th registry write failing, for
 // every k: the call answers FALSE and the machine hive keeps exactly its old parameters.
-#include "tests/models/ka410_fixture.h"
+#include "tests/models/ka410/ka410_fixture.h"
 #include "tests/platform/hive_test_util.h"
 
 namespace {
