@@ -140,6 +140,49 @@ void BM_GroupWrite4000(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupWrite4000)->Unit(benchmark::kMillisecond);
 
+// Enumerating every subkey of one key, in order, as reg export and DeleteKey do: the cost per
+// subkey must stay the same whatever the number of subkeys.
+void BM_EnumerateSubkeys(benchmark::State& state) {
+    BenchHives hives;
+    if (!hives.ok())
+        return state.SkipWithError("hive");
+    const int count = static_cast<int>(state.range(0));
+    {
+        HiveTransaction transaction;
+        HKEY parent = HKEY_NULL;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Bench\\Wide", KEY_ALL_ACCESS, &parent, nullptr) !=
+            ERROR_SUCCESS)
+            return state.SkipWithError("create");
+        for (int k = 0; k < count; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Key%06d", k);
+            HKEY child = HKEY_NULL;
+            if (RegCreateKeyExA(parent, name, KEY_ALL_ACCESS, &child, nullptr) != ERROR_SUCCESS)
+                return state.SkipWithError("create");
+            RegCloseKey(child);
+        }
+        RegCloseKey(parent);
+        if (!transaction.Commit())
+            return state.SkipWithError("commit");
+    }
+    CRegistry reg;
+    reg.OpenKey("\\Bench\\Wide", FALSE);
+    CStringList names;
+    for (auto _ : state) {
+        reg.GetSubKeyNames(names);
+        if (static_cast<int>(names.size()) != count)
+            return state.SkipWithError("lost subkeys");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_EnumerateSubkeys)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 }  // namespace
 
 BENCHMARK_MAIN();

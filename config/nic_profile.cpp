@@ -84,45 +84,52 @@ BOOL CNICProfile::Save(const std::string& path) {
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (!reg.OpenKey(path, TRUE))
         return FALSE;
-    reg.SetDWORD("DirectLink", static_cast<DWORD>(m_nDirectLink));
-    reg.SetDWORD("Compression", static_cast<DWORD>(m_nCompression));
-    reg.SetDWORD("Contentination", static_cast<DWORD>(m_nContention));
-    reg.SetDWORD("PiggyBack", static_cast<DWORD>(m_nPiggyBack));
-    reg.SetDWORD("NICType", static_cast<DWORD>(m_nNICType));
+    // Every write is checked: one that fails fails the whole profile, and nothing of it lands.
+    BOOL ok = TRUE;
+    ok = reg.SetDWORD("DirectLink", static_cast<DWORD>(m_nDirectLink)) && ok;
+    ok = reg.SetDWORD("Compression", static_cast<DWORD>(m_nCompression)) && ok;
+    ok = reg.SetDWORD("Contentination", static_cast<DWORD>(m_nContention)) && ok;
+    ok = reg.SetDWORD("PiggyBack", static_cast<DWORD>(m_nPiggyBack)) && ok;
+    ok = reg.SetDWORD("NICType", static_cast<DWORD>(m_nNICType)) && ok;
     if (m_bIsChecked != 1)
-        reg.SetDWORD("IsChecked", static_cast<DWORD>(m_bIsChecked));
+        ok = reg.SetDWORD("IsChecked", static_cast<DWORD>(m_bIsChecked)) && ok;
     if (!m_strProfileName.empty())
-        reg.SetString("ProfileName", m_strProfileName);
+        ok = reg.SetString("ProfileName", m_strProfileName) && ok;
     if (!m_strSSID.empty())
-        reg.SetString("SSID", m_strSSID);
+        ok = reg.SetString("SSID", m_strSSID) && ok;
     if (m_nNetworkMode != 1)
-        reg.SetDWORD("NetworkMode", static_cast<DWORD>(m_nNetworkMode));
+        ok = reg.SetDWORD("NetworkMode", static_cast<DWORD>(m_nNetworkMode)) && ok;
     if (m_nNetworkTypesDesired != 0) {
-        reg.SetDWORD("NetworkTypesDesired", static_cast<DWORD>(m_nNetworkTypesDesired));
+        ok = reg.SetDWORD("NetworkTypesDesired", static_cast<DWORD>(m_nNetworkTypesDesired)) && ok;
     }
     if (m_nStartAdhocNetworkType != 0) {
-        reg.SetDWORD("StartAdhocNetworkType", static_cast<DWORD>(m_nStartAdhocNetworkType));
+        ok = reg.SetDWORD("StartAdhocNetworkType", static_cast<DWORD>(m_nStartAdhocNetworkType)) &&
+             ok;
     }
     if (m_ucChannel != 1)
-        reg.SetDWORD("DSChannel", m_ucChannel);
+        ok = reg.SetDWORD("DSChannel", m_ucChannel) && ok;
     if (m_ucTXRate != 0)
-        reg.SetDWORD("TXRate", m_ucTXRate);
+        ok = reg.SetDWORD("TXRate", m_ucTXRate) && ok;
     if (m_ucTXPower != 100)
-        reg.SetDWORD("TXPower", m_ucTXPower);
+        ok = reg.SetDWORD("TXPower", m_ucTXPower) && ok;
     if (m_nPowerMode != 0)
-        reg.SetDWORD("PowerMode", static_cast<DWORD>(m_nPowerMode));
-    reg.SetDWORD("FragmentThreshold", static_cast<DWORD>(m_nFragmentThreshold));
-    reg.SetDWORD("RTSThreshold", static_cast<DWORD>(m_nRTSThreshold));
-    reg.SetDWORD("Preamble", m_ucPreamble);
-    reg.SetDWORD("NitroTime", static_cast<DWORD>(m_nNitroTime));
+        ok = reg.SetDWORD("PowerMode", static_cast<DWORD>(m_nPowerMode)) && ok;
+    ok = reg.SetDWORD("FragmentThreshold", static_cast<DWORD>(m_nFragmentThreshold)) && ok;
+    ok = reg.SetDWORD("RTSThreshold", static_cast<DWORD>(m_nRTSThreshold)) && ok;
+    ok = reg.SetDWORD("Preamble", m_ucPreamble) && ok;
+    ok = reg.SetDWORD("NitroTime", static_cast<DWORD>(m_nNitroTime)) && ok;
     if (m_nOutDoorEnable != -1)
-        reg.SetDWORD("OutDoorEnable", static_cast<DWORD>(m_nOutDoorEnable));
+        ok = reg.SetDWORD("OutDoorEnable", static_cast<DWORD>(m_nOutDoorEnable)) && ok;
     if (m_bUsePrivacy != 0)
-        reg.SetDWORD("UsePrivacy", static_cast<DWORD>(m_bUsePrivacy));
+        ok = reg.SetDWORD("UsePrivacy", static_cast<DWORD>(m_bUsePrivacy)) && ok;
     reg.Close();
-    CNICProfilePrivacy::Save(path);
-    CNICProfileIPSetting::SaveIPSetting(path);
-    CNICProfileWPA::Save(path);
+    ok = ok && CNICProfilePrivacy::Save(path);
+    ok = ok && CNICProfileIPSetting::SaveIPSetting(path);
+    // A WPA part that does not validate is not stored (its Save refuses it); that is no failure.
+    if (CNICProfileWPA::IsValid())
+        ok = ok && CNICProfileWPA::Save(path);
+    if (!ok)
+        return FALSE;  // the transaction rolls back
     return transaction.Commit() ? TRUE : FALSE;
 }
 

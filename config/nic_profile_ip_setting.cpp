@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/registry.h"
+#include "platform/registry_api.h"
 #include "platform/trace.h"
 
 namespace {
@@ -94,27 +95,30 @@ BOOL CNICProfileIPSetting::LoadIPSetting(const std::string& path) {
 BOOL CNICProfileIPSetting::SaveIPSetting(const std::string& path) {
     if (!m_bIPSettingEnabled)
         return TRUE;
+    // The values land together, and a write that fails fails the whole part.
+    HiveTransaction transaction;
     CRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (!reg.OpenKey(path, TRUE))
         return FALSE;
-    reg.SetBool("IPSettingEnabled", m_bIPSettingEnabled);
+    BOOL ok = TRUE;
+    ok = reg.SetBool("IPSettingEnabled", m_bIPSettingEnabled) && ok;
     if (m_bDHCP)
-        return TRUE;
-    reg.SetBool("DHCP", FALSE);
+        return ok && transaction.Commit();
+    ok = reg.SetBool("DHCP", FALSE) && ok;
     for (std::size_t i = 0; i < m_aIPAndMask.size(); ++i) {
         const LumoIPAndMask& entry = m_aIPAndMask[i];
-        reg.SetDWORD(Indexed("IPAddress", i), entry.dwIP);
+        ok = reg.SetDWORD(Indexed("IPAddress", i), entry.dwIP) && ok;
         if (entry.dwMask != GetDefaultMask(entry.dwIP)) {
-            reg.SetDWORD(Indexed("IPMask", i), entry.dwMask);
+            ok = reg.SetDWORD(Indexed("IPMask", i), entry.dwMask) && ok;
         }
     }
     for (std::size_t i = 0; i < m_aGateway.size(); ++i) {
-        reg.SetDWORD(Indexed("Geteway", i), m_aGateway[i]);
+        ok = reg.SetDWORD(Indexed("Geteway", i), m_aGateway[i]) && ok;
     }
     for (std::size_t i = 0; i < m_aDNS.size(); ++i)
-        reg.SetDWORD(Indexed("DNS", i), m_aDNS[i]);
-    return TRUE;
+        ok = reg.SetDWORD(Indexed("DNS", i), m_aDNS[i]) && ok;
+    return ok && transaction.Commit();
 }
 
 namespace {

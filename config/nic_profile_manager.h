@@ -2,8 +2,15 @@
 // model's factory profile, the selected entry and the profile policy, persisted below
 // HKEY_CURRENT_USER\<ProfilePath>\Profiles. It is a base of the adapter object; models fill in
 // the two operations that read the adapter.
+//
+// The tray program and netpanelctl (or two scripts) share one store. Every operation that changes
+// the list or the settings loads the stored state, changes it and saves it inside one write
+// transaction, so no process loses another's update and each sees the changes made before it. An
+// operation whose save fails answers FALSE (-1 where it answers an index) and keeps the old state,
+// in the store and in memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,4 +63,32 @@ class CNICProfileManager {
     CNICProfile m_DefaultProfile;
     std::vector<CNICProfile> m_aProfiles;
     int m_nProfilePolicy = 0;
+
+  private:
+    // What the store holds below ProfilesKeyPath().
+    struct StoredState {
+        bool present = false;  // the Profiles key exists
+        bool hasSelected = false;
+        int selected = -1;
+        bool hasPolicy = false;  // a valid policy is stored
+        int policy = 0;
+        std::vector<CNICProfile> profiles;
+    };
+    BOOL ReadStore(StoredState* out);
+    BOOL WriteStore(BOOL settingsOnly);
+    // Whether the store still holds what this object last read or wrote.
+    bool StoreUnchanged(const StoredState& stored) const;
+    void RememberStored(StoredState stored);
+    // Inside the caller's write transaction: brings the list and settings up to date with the
+    // store when another process changed it (the in-memory state is kept when it did not).
+    void Refresh();
+    // Load, change and save in one write transaction; change answers whether there is anything
+    // to save. On a failed save the old state is put back. FALSE without a profile path.
+    BOOL Update(BOOL settingsOnly, const std::function<bool()>& change);
+    void MoveEntry(int from, int to);
+
+    // The store as last read or written by this object.
+    StoredState m_Stored;
+    // What NewProfile hands out when the new entry could not be stored.
+    CNICProfile m_UnsavedProfile;
 };

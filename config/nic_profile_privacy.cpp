@@ -279,21 +279,26 @@ BOOL CNICProfilePrivacy::Save(const std::string& path) {
     if (!registry.OpenKey(path, TRUE)) {
         return FALSE;
     }
-    registry.SetDWORD(kDefaultKeyIdValue, static_cast<DWORD>(GetDefaultKeyIndex()));
-    registry.SetDWORD(kAuthenticationModeValue, static_cast<DWORD>(m_nAuthenticationMode));
+    BOOL ok = TRUE;
+    ok = registry.SetDWORD(kDefaultKeyIdValue, static_cast<DWORD>(GetDefaultKeyIndex())) && ok;
+    ok = registry.SetDWORD(kAuthenticationModeValue, static_cast<DWORD>(m_nAuthenticationMode)) &&
+         ok;
     if (InPassPhraseMode()) {
-        registry.SetString(kPassPhraseValue, m_strPassPhrase);
-        registry.SetDWORD(kPassPhraseBitsValue, static_cast<DWORD>(m_nPassPhraseKeyBitSize));
+        ok = registry.SetString(kPassPhraseValue, m_strPassPhrase) && ok;
+        ok = registry.SetDWORD(kPassPhraseBitsValue, static_cast<DWORD>(m_nPassPhraseKeyBitSize)) &&
+             ok;
     } else {
         for (int i = 0; i < kWEPKeyCount; ++i) {
             BOOL ascii = FALSE;
             std::string text;
             if (GetKeyString(i, &ascii, text)) {
-                registry.SetString(KeyValueName(i), text);
-                registry.SetDWORD(KeyTypeValueName(i), ascii ? 1 : 0);
+                ok = registry.SetString(KeyValueName(i), text) && ok;
+                ok = registry.SetDWORD(KeyTypeValueName(i), ascii ? 1 : 0) && ok;
             }
         }
     }
+    if (!ok)
+        return FALSE;  // the transaction rolls back
     return transaction.Commit();
 }
 

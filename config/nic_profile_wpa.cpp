@@ -248,38 +248,43 @@ BOOL CNICProfileWPA::IsValid() const {
     }
 }
 
-void CNICProfileWPA::WriteValues(CRegistry& registry) const {
-    registry.SetDWORD(kKeyMethodValue, static_cast<DWORD>(m_nKeyMethod));
-    registry.SetDWORD(kWPAEnabledValue, m_bWPAEnabled ? 1 : 0);
-    registry.SetDWORD(k8021XEnabledValue, m_b8021XEnabled ? 1 : 0);
-    registry.SetDWORD(kUseUniqueKeyValue, m_bUseUniqueKey ? 1 : 0);
-    registry.SetDWORD(kEncryptionStatusValue, static_cast<DWORD>(m_nWPAEncryptionStatus));
-    registry.SetDWORD(kAuthenticationModeValue, static_cast<DWORD>(m_nWPAAuthenticationMode));
+BOOL CNICProfileWPA::WriteValues(CRegistry& registry) const {
+    BOOL ok = TRUE;
+    ok = registry.SetDWORD(kKeyMethodValue, static_cast<DWORD>(m_nKeyMethod)) && ok;
+    ok = registry.SetDWORD(kWPAEnabledValue, m_bWPAEnabled ? 1 : 0) && ok;
+    ok = registry.SetDWORD(k8021XEnabledValue, m_b8021XEnabled ? 1 : 0) && ok;
+    ok = registry.SetDWORD(kUseUniqueKeyValue, m_bUseUniqueKey ? 1 : 0) && ok;
+    ok =
+        registry.SetDWORD(kEncryptionStatusValue, static_cast<DWORD>(m_nWPAEncryptionStatus)) && ok;
+    ok =
+        registry.SetDWORD(kAuthenticationModeValue, static_cast<DWORD>(m_nWPAAuthenticationMode)) &&
+        ok;
     switch (m_nKeyMethod) {
         case kKeyMethodLEAP:
         case kKeyMethodMD5:
-            registry.SetString(kUserNameValue, m_strUserName);
-            registry.SetString(kPasswordValue, EncryptSecret(m_strPassword));
+            ok = registry.SetString(kUserNameValue, m_strUserName) && ok;
+            ok = registry.SetString(kPasswordValue, EncryptSecret(m_strPassword)) && ok;
             break;
         case kKeyMethodPEAPMSCHAPv2:
         case kKeyMethodTTLS:
-            registry.SetString(kCANameValue, m_strCAName);
-            registry.SetString(kDomainNameValue, m_strDomainName);
-            registry.SetString(kLoginNameValue, m_strLoginName);
-            registry.SetString(kUserNameValue, m_strUserName);
-            registry.SetString(kPasswordValue, EncryptSecret(m_strPassword));
-            registry.SetDWORD(kVerifyCertAuthValue, m_bVerifyCertAuth ? 1 : 0);
+            ok = registry.SetString(kCANameValue, m_strCAName) && ok;
+            ok = registry.SetString(kDomainNameValue, m_strDomainName) && ok;
+            ok = registry.SetString(kLoginNameValue, m_strLoginName) && ok;
+            ok = registry.SetString(kUserNameValue, m_strUserName) && ok;
+            ok = registry.SetString(kPasswordValue, EncryptSecret(m_strPassword)) && ok;
+            ok = registry.SetDWORD(kVerifyCertAuthValue, m_bVerifyCertAuth ? 1 : 0) && ok;
             break;
         case kKeyMethodTLS:
-            registry.SetString(kCertificateNameValue, m_strCertificateName);
-            registry.SetString(kCANameValue, m_strCAName);
-            registry.SetString(kDomainNameValue, m_strDomainName);
-            registry.SetString(kLoginNameValue, m_strLoginName);
-            registry.SetDWORD(kVerifyCertAuthValue, m_bVerifyCertAuth ? 1 : 0);
+            ok = registry.SetString(kCertificateNameValue, m_strCertificateName) && ok;
+            ok = registry.SetString(kCANameValue, m_strCAName) && ok;
+            ok = registry.SetString(kDomainNameValue, m_strDomainName) && ok;
+            ok = registry.SetString(kLoginNameValue, m_strLoginName) && ok;
+            ok = registry.SetDWORD(kVerifyCertAuthValue, m_bVerifyCertAuth ? 1 : 0) && ok;
             break;
         case kKeyMethodPSK:
             if (m_bWPAEnabled) {
-                registry.SetString(kPSKPassphraseValue, EncryptSecret(m_strPSKPassphrase));
+                ok = registry.SetString(kPSKPassphraseValue, EncryptSecret(m_strPSKPassphrase)) &&
+                     ok;
             }
             break;
         default:
@@ -290,8 +295,9 @@ void CNICProfileWPA::WriteValues(CRegistry& registry) const {
     BOOL ascii = FALSE;
     std::string uniqueKey;
     if (m_bUseUniqueKey && GetUniqueKey(&ascii, uniqueKey)) {
-        registry.SetString(kUniqueKeyValue, EncryptSecret(uniqueKey));
+        ok = registry.SetString(kUniqueKeyValue, EncryptSecret(uniqueKey)) && ok;
     }
+    return ok;
 }
 
 BOOL CNICProfileWPA::SaveUnder(HKEY root, const std::string& path, BOOL clearOld) {
@@ -303,12 +309,13 @@ BOOL CNICProfileWPA::SaveUnder(HKEY root, const std::string& path, BOOL clearOld
     }
     if (clearOld) {
         for (const char* name : kAdapterKeyStaleValues) {
-            if (registry.ValueExists(name)) {
-                registry.DeleteValue(name);
+            if (registry.ValueExists(name) && !registry.DeleteValue(name)) {
+                return FALSE;  // the transaction rolls back
             }
         }
     }
-    WriteValues(registry);
+    if (!WriteValues(registry))
+        return FALSE;
     return transaction.Commit();
 }
 

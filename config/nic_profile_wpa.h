@@ -96,7 +96,7 @@ class CNICProfileWPA {
     void ResetKeys();
     BOOL SaveUnder(HKEY root, const std::string& path, BOOL clearOld);
     BOOL LoadUnder(HKEY root, const std::string& path);
-    void WriteValues(CRegistry& registry) const;
+    BOOL WriteValues(CRegistry& registry) const;
 
     BOOL m_bVerifyCertAuth = TRUE;
     BOOL m_bWPAEnabled = FALSE;

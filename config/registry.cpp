@@ -132,21 +132,49 @@ std::vector<std::string> ValueNamesOf(HKEY key) {
     return names;
 }
 
-// Deletes name below parent with everything under it, children from the last index down.
-bool DeleteTree(HKEY parent, const std::string& name, int depth) {
-    if (depth > kMaxTreeDepth)
-        return false;
-    {
-        KeyHolder key;
-        if (RegOpenKeyExA(parent, name.c_str(), KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
-            return false;
-        std::vector<std::string> children = SubKeyNamesOf(key.get());
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (!DeleteTree(key.get(), *it, depth + 1))
-                return false;
+// Deletes name below parent with everything under it, children from the last index down. The walk
+// keeps its own stack of open keys instead of recursing, so no depth of tree is too deep for it.
+bool DeleteTree(HKEY parent, const std::string& name) {
+    struct Level {
+        HKEY key;
+        std::string name;
+        std::vector<std::string> children;
+        std::size_t remaining;
+    };
+    struct Levels {
+        std::vector<Level> open;
+        ~Levels() {
+            for (Level& level : open)
+                RegCloseKey(level.key);
         }
+    } levels;
+    auto enter = [&levels](HKEY under, const std::string& child) {
+        HKEY key = HKEY_NULL;
+        if (RegOpenKeyExA(under, child.c_str(), KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return false;
+        std::vector<std::string> children = SubKeyNamesOf(key);
+        const std::size_t count = children.size();
+        levels.open.push_back({key, child, std::move(children), count});
+        return true;
+    };
+    if (!enter(parent, name))
+        return false;
+    while (!levels.open.empty()) {
+        Level& top = levels.open.back();
+        if (top.remaining > 0) {
+            const std::string child = top.children[--top.remaining];
+            if (!enter(top.key, child))
+                return false;
+            continue;
+        }
+        const std::string done = top.name;
+        RegCloseKey(top.key);
+        levels.open.pop_back();
+        HKEY owner = levels.open.empty() ? parent : levels.open.back().key;
+        if (RegDeleteKeyA(owner, done.c_str()) != ERROR_SUCCESS)
+            return false;
     }
-    return RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
+    return true;
 }
 
 bool CopyKeysAt(CRegistry& registry, HKEY from, HKEY to, int depth) {
@@ -271,7 +299,7 @@ BOOL CRegistry::DeleteKey(const std::string& path) {
         return FALSE;
     }
     HiveTransaction transaction;
-    if (!DeleteTree(base, relative, 0) || !transaction.Commit()) {
+    if (!DeleteTree(base, relative) || !transaction.Commit()) {
         Trace("\nDelete Key [%s] Failed.", path.c_str());
         return FALSE;
     }
@@ -498,7 +526,7 @@ BOOL CRegistry::RenameKey(const std::string& oldPath, const std::string& newPath
         return FALSE;
     source.Reset();
     target.Reset();
-    if (deleteOld && (oldRelative.empty() || !DeleteTree(oldBase, oldRelative, 0))) {
+    if (deleteOld && (oldRelative.empty() || !DeleteTree(oldBase, oldRelative))) {
         Trace("\nDelete Key [%s] Failed.", oldPath.c_str());
         return FALSE;
     }

@@ -137,7 +137,7 @@ bool ExportKey(HKEY key, const std::string& header, std::string* text, std::stri
         text->append(ValueLine(valueName, type, data));
     }
     text->append(kLineEnd);
-    if (depth > 512) {
+    if (depth > kMaxKeyDepth) {
         *error = "the tree is too deep below " + header;
         return false;
     }
@@ -399,6 +399,7 @@ bool ParseKeyHeader(std::string_view text, Change* change, std::string* why) {
     }
     if (!change->path.empty()) {
         std::size_t start = 0;
+        int depth = 0;
         for (;;) {
             std::size_t cut = change->path.find('\\', start);
             std::size_t length = (cut == std::string::npos ? change->path.size() : cut) - start;
@@ -406,9 +407,16 @@ bool ParseKeyHeader(std::string_view text, Change* change, std::string* why) {
                 *why = "bad key path";
                 return false;
             }
+            ++depth;
             if (cut == std::string::npos)
                 break;
             start = cut + 1;
+        }
+        // The store keeps no deeper keys, and refusing them here names the reason.
+        if (depth > kMaxKeyDepth && change->action == Action::kKey) {
+            *why = "the key lies " + std::to_string(depth) + " levels deep; keys may lie at most " +
+                   std::to_string(kMaxKeyDepth) + " levels below their root";
+            return false;
         }
     }
     return true;
@@ -523,7 +531,7 @@ bool Apply(const std::vector<Change>& changes, RegistryImportResult* result) {
                 LONG rc = RegCreateKeyExA(change.root, change.path.c_str(), KEY_ALL_ACCESS,
                                           &current, nullptr);
                 if (rc != ERROR_SUCCESS)
-                    return fail(change, "cannot create the key (error " + std::to_string(rc) + ")");
+                    return fail(change, "cannot create the key: " + RegistryErrorText(rc));
                 ++result->keys;
                 break;
             }
@@ -531,8 +539,12 @@ bool Apply(const std::vector<Change>& changes, RegistryImportResult* result) {
                 CRegistry registry;
                 registry.SetRootKey(change.root);
                 if (registry.KeyExists("\\" + change.path)) {
-                    if (!registry.DeleteKey("\\" + change.path))
-                        return fail(change, "cannot delete the key");
+                    if (!registry.DeleteKey("\\" + change.path)) {
+                        return fail(change, IsHiveReadOnly(change.root)
+                                                ? "cannot delete the key: " +
+                                                      RegistryErrorText(ERROR_ACCESS_DENIED)
+                                                : std::string("cannot delete the key"));
+                    }
                     ++result->deleted;
                 }
                 break;
@@ -542,7 +554,7 @@ bool Apply(const std::vector<Change>& changes, RegistryImportResult* result) {
                                          reinterpret_cast<const BYTE*>(change.data.data()),
                                          static_cast<DWORD>(change.data.size()));
                 if (rc != ERROR_SUCCESS)
-                    return fail(change, "cannot set the value (error " + std::to_string(rc) + ")");
+                    return fail(change, "cannot set the value: " + RegistryErrorText(rc));
                 ++result->values;
                 break;
             }
@@ -551,8 +563,7 @@ bool Apply(const std::vector<Change>& changes, RegistryImportResult* result) {
                 if (rc == ERROR_SUCCESS) {
                     ++result->deleted;
                 } else if (rc != ERROR_FILE_NOT_FOUND) {
-                    return fail(change,
-                                "cannot delete the value (error " + std::to_string(rc) + ")");
+                    return fail(change, "cannot delete the value: " + RegistryErrorText(rc));
                 }
                 break;
             }
@@ -579,14 +590,18 @@ bool ExportRegistryText(HKEY root, const std::string& path, std::string* text, s
         *error = "unknown root key";
         return false;
     }
+    // One consistent state of the tree, without keeping writers of other processes waiting.
+    HiveTransaction snapshot(HiveTransaction::kRead);
     HKEY key = HKEY_NULL;
-    if (RegOpenKeyExA(root, path.c_str(), KEY_READ, &key) != ERROR_SUCCESS) {
-        *error = "no such key: " + rootName + (path.empty() ? "" : "\\" + path);
-        return false;
-    }
+    bool ok = RegOpenKeyExA(root, path.c_str(), KEY_READ, &key) == ERROR_SUCCESS;
     std::string out = std::string(kVersion5Header) + kLineEnd + kLineEnd;
-    bool ok = ExportKey(key, rootName + (path.empty() ? "" : "\\" + path), &out, error, 0);
-    RegCloseKey(key);
+    if (!ok) {
+        *error = "no such key: " + rootName + (path.empty() ? "" : "\\" + path);
+    } else {
+        ok = ExportKey(key, rootName + (path.empty() ? "" : "\\" + path), &out, error, 0);
+        RegCloseKey(key);
+    }
+    snapshot.Commit();  // only read: ends the snapshot without failing an enclosing scope
     if (ok)
         *text = std::move(out);
     return ok;

@@ -5,10 +5,21 @@
 #include <atomic>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
+// The session extension records a transaction's changes so that a committed group step can be
+// undone when the other hive of the group fails to commit.
+#ifndef SQLITE_ENABLE_SESSION
+#define SQLITE_ENABLE_SESSION 1
+#endif
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#endif
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -49,6 +60,7 @@ constexpr const char* kStatementText[] = {
     "SELECT 1 FROM keys WHERE parent = (SELECT id FROM keys WHERE parent = ?1 AND name = ?2) "
     "LIMIT 1",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2",
+    "SELECT name FROM keys WHERE parent = ?1 AND name > ?2 ORDER BY name LIMIT 1",
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
     "coalesce(max(length(data)), 0) FROM vals WHERE key = ?1",
@@ -56,7 +68,8 @@ constexpr const char* kStatementText[] = {
     "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
     "SAVEPOINT op",
     "RELEASE op",
     "ROLLBACK TO op",
@@ -208,8 +221,27 @@ LONG HiveStore::OpenFile(const std::filesystem::path& path, DWORD busyTimeoutMs,
     }
     bool readOnly = ::access(path.c_str(), W_OK) != 0;
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    std::string name = path.string();
+    // A reader without write rights cannot create the write-ahead log's shared-memory file. When
+    // no log is there (no writer has the hive open), the file is read as it stands; otherwise the
+    // log and its shared memory are used read-only.
+    std::error_code ec;
+    if (readOnly && !std::filesystem::exists(path.string() + "-wal", ec)) {
+        std::string escaped;
+        for (char c : name) {
+            if (c == '%' || c == '?' || c == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                escaped += hex;
+            } else {
+                escaped += c;
+            }
+        }
+        name = "file:" + escaped + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error != nullptr)
             *error = path.string() + ": " + sqlite3_errstr(rc);
@@ -231,7 +263,9 @@ LONG HiveStore::OpenFile(const std::filesystem::path& path, DWORD busyTimeoutMs,
 }
 
 void HiveStore::SetBusyTimeout(DWORD ms) {
-    sqlite3_busy_timeout(db_, static_cast<int>(ms));
+    // INFINITE (and anything past INT_MAX) waits as long as SQLite can: a negative value would
+    // turn the busy handler off instead.
+    sqlite3_busy_timeout(db_, ms > static_cast<DWORD>(INT_MAX) ? INT_MAX : static_cast<int>(ms));
 }
 
 // Checks that the database is one of our hives (or empty, then lays out the schema), that it is
@@ -344,7 +378,10 @@ sqlite3_stmt* HiveStore::Prepare(Statement which) {
 
 LONG HiveStore::Exec(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? ERROR_SUCCESS : HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
+    if (rc == SQLITE_OK)
+        return ERROR_SUCCESS;
+    LONG result = HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
+    return result == ERROR_SUCCESS ? ERROR_BADDB : result;
 }
 
 LONG HiveStore::Exec(Statement which) {
@@ -353,14 +390,17 @@ LONG HiveStore::Exec(Statement which) {
     if (use.get() == nullptr)
         return ERROR_BADDB;
     int rc = sqlite3_step(use.get());
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : HiveErrorFromSqlite(sqlite3_extended_errcode(db_));
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, "savepoint");
 }
 
 LONG HiveStore::Fail(int rc, const char* what) {
     const int extended = sqlite3_extended_errcode(db_);
     LONG result = HiveErrorFromSqlite(extended != SQLITE_OK ? extended : rc);
+    if (result == ERROR_SUCCESS)
+        result = ERROR_BADDB;
     if (result == ERROR_BADDB || result == ERROR_DISK_FULL)
         Trace("hive: %s: %s failed: %s", name_.c_str(), what, sqlite3_errmsg(db_));
+    NoteLostTransaction(result);
     return result;
 }
 
@@ -380,7 +420,41 @@ std::size_t HiveStore::CacheKeyHash::operator()(const CacheKey& key) const {
 
 namespace {
 std::atomic<std::uint64_t> g_hiveGeneration{1};
+// The test hook's countdown (0: off) and whether it has fired since it was set.
+int g_faultCountdown = 0;
+bool g_faultCancels = false;
+bool g_faultFired = false;
 }  // namespace
+
+void HiveStore::SetWriteFault(int countdown, bool cancelTransaction) {
+    g_faultCountdown = countdown > 0 ? countdown : 0;
+    g_faultCancels = cancelTransaction;
+    g_faultFired = false;
+}
+
+bool HiveStore::WriteFaultFired() {
+    return g_faultFired;
+}
+
+LONG HiveStore::InjectedFault() {
+    if (g_faultCountdown == 0 || --g_faultCountdown > 0)
+        return ERROR_SUCCESS;
+    g_faultFired = true;
+    if (g_faultCancels && !sqlite3_get_autocommit(db_)) {
+        // What SQLite does itself on some errors: the whole transaction is rolled back.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    NoteLostTransaction(ERROR_DISK_FULL);
+    Trace("hive: %s: injected write failure", name_.c_str());
+    return ERROR_DISK_FULL;
+}
+
+void HiveStore::NoteLostTransaction(LONG error) {
+    if (inTransaction_ && lostError_ == ERROR_SUCCESS && sqlite3_get_autocommit(db_) != 0) {
+        lostError_ = error != ERROR_SUCCESS ? error : ERROR_BADDB;
+        Trace("hive: %s: the transaction was cancelled after a failure", name_.c_str());
+    }
+}
 
 std::uint64_t HiveStore::Generation() {
     return g_hiveGeneration.load(std::memory_order_acquire);
@@ -392,6 +466,8 @@ void HiveStore::BumpGeneration() {
 
 void HiveStore::ForgetCache() {
     BumpGeneration();
+    childCursor_.key = -1;
+    valueCursor_.key = -1;
     if (!childCache_.empty())
         childCache_.clear();
     if (!valueCache_.empty())
@@ -406,8 +482,9 @@ void HiveStore::RefreshCache() {
     std::int64_t version = -2;
     if (use.get() != nullptr && sqlite3_step(use.get()) == SQLITE_ROW)
         version = sqlite3_column_int64(use.get(), 0);
-    if (version != dataVersion_ || version == -2)
+    if (version != dataVersion_ || version == -2) {
         ForgetCache();
+    }
     dataVersion_ = version;
 }
 
@@ -481,6 +558,8 @@ LONG HiveStore::FindPath(KeyId start, const std::vector<std::string_view>& parts
 
 LONG HiveStore::CreateChild(KeyId parent, std::string_view name, KeyId* child) {
     ForgetCache();
+    if (LONG fault = InjectedFault(); fault != ERROR_SUCCESS)
+        return fault;
     StatementUse use(Prepare(kInsertKey));
     if (use.get() == nullptr)
         return ERROR_BADDB;
@@ -495,6 +574,8 @@ LONG HiveStore::CreateChild(KeyId parent, std::string_view name, KeyId* child) {
 
 LONG HiveStore::DeleteChild(KeyId parent, std::string_view name) {
     ForgetCache();
+    if (LONG fault = InjectedFault(); fault != ERROR_SUCCESS)
+        return fault;
     {
         StatementUse use(Prepare(kHasChildren));
         if (use.get() == nullptr)
@@ -519,16 +600,26 @@ LONG HiveStore::DeleteChild(KeyId parent, std::string_view name) {
 }
 
 LONG HiveStore::EnumChild(KeyId key, DWORD index, std::string* name) {
-    StatementUse use(Prepare(kEnumChild));
+    // The next index after the last one continues from its name through the (parent, name) index.
+    const bool next = childCursor_.key == key && index > 0 && childCursor_.index == index - 1;
+    StatementUse use(Prepare(next ? kEnumChildAfter : kEnumChild));
     if (use.get() == nullptr)
         return ERROR_BADDB;
     sqlite3_bind_int64(use.get(), 1, key);
-    sqlite3_bind_int64(use.get(), 2, index);
+    if (next) {
+        BindText(use.get(), 2, childCursor_.name);
+    } else {
+        sqlite3_bind_int64(use.get(), 2, index);
+    }
     int rc = sqlite3_step(use.get());
     if (rc == SQLITE_ROW) {
         *name = std::string(ColumnText(use.get(), 0));
+        childCursor_.key = key;
+        childCursor_.index = index;
+        childCursor_.name = *name;
         return ERROR_SUCCESS;
     }
+    childCursor_.key = -1;
     return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : Fail(rc, "enumerate keys");
 }
 
@@ -602,22 +693,30 @@ LONG HiveStore::QueryValue(KeyId key, std::string_view name, DWORD* type, BYTE* 
 LONG HiveStore::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data,
                          DWORD size) {
     ForgetCache();
+    if (LONG fault = InjectedFault(); fault != ERROR_SUCCESS)
+        return fault;
     StatementUse use(Prepare(kUpsertValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
     sqlite3_bind_int64(use.get(), 1, key);
     BindText(use.get(), 2, name);
     sqlite3_bind_int64(use.get(), 3, type);
-    // A zero-length blob must still be a blob (not NULL): bind an empty, non-null pointer.
+    // A zero-length blob must still be a blob (not NULL): bind an empty, non-null pointer. The
+    // 64-bit length keeps sizes of 2 GiB and more from turning negative; SQLite refuses what is
+    // larger than its blob limit.
     static const BYTE kEmpty = 0;
-    sqlite3_bind_blob(use.get(), 4, size > 0 ? data : &kEmpty, static_cast<int>(size),
-                      SQLITE_STATIC);
-    int rc = sqlite3_step(use.get());
+    int rc = sqlite3_bind_blob64(use.get(), 4, size > 0 ? data : &kEmpty,
+                                 static_cast<sqlite3_uint64>(size), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        return rc == SQLITE_TOOBIG ? ERROR_INVALID_PARAMETER : Fail(rc, "set value");
+    rc = sqlite3_step(use.get());
     return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, "set value");
 }
 
 LONG HiveStore::DeleteValue(KeyId key, std::string_view name) {
     ForgetCache();
+    if (LONG fault = InjectedFault(); fault != ERROR_SUCCESS)
+        return fault;
     StatementUse use(Prepare(kDeleteValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
@@ -631,58 +730,125 @@ LONG HiveStore::DeleteValue(KeyId key, std::string_view name) {
 
 LONG HiveStore::EnumValue(KeyId key, DWORD index, std::string* name, DWORD* type, BYTE* data,
                           DWORD* size) {
-    StatementUse use(Prepare(kEnumValue));
+    // As for subkeys: the next index continues after the last row id. A repeated index (a caller
+    // retrying with a larger buffer) seeks from the row before it.
+    const bool same = valueCursor_.key == key && valueCursor_.index == index;
+    const bool next = valueCursor_.key == key && index > 0 && valueCursor_.index == index - 1;
+    StatementUse use(Prepare(same || next ? kEnumValueAfter : kEnumValue));
     if (use.get() == nullptr)
         return ERROR_BADDB;
     sqlite3_bind_int64(use.get(), 1, key);
-    sqlite3_bind_int64(use.get(), 2, index);
+    if (same || next) {
+        sqlite3_bind_int64(use.get(), 2, same ? valueCursor_.id - 1 : valueCursor_.id);
+    } else {
+        sqlite3_bind_int64(use.get(), 2, index);
+    }
     int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW)
+        valueCursor_.key = -1;
     if (rc == SQLITE_DONE)
         return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW)
         return Fail(rc, "enumerate values");
     *name = std::string(ColumnText(use.get(), 0));
+    valueCursor_.key = key;
+    valueCursor_.index = index;
+    valueCursor_.id = sqlite3_column_int64(use.get(), 3);
     return CopyOut(use.get(), 1, 2, type, data, size);
 }
 
 LONG HiveStore::BeginOperation() {
+    if (TransactionLost())
+        return lostError_;
     return inTransaction_ ? Exec(kSavepoint) : Exec("BEGIN IMMEDIATE");
 }
 
 LONG HiveStore::EndOperation(bool keep) {
     ForgetCache();
     if (inTransaction_) {
+        if (TransactionLost())
+            return lostError_;
         if (!keep)
             Exec(kRollbackToSavepoint);
-        return Exec(kReleaseSavepoint);
+        LONG result = Exec(kReleaseSavepoint);
+        if (result != ERROR_SUCCESS)
+            NoteLostTransaction(result);
+        return result;
     }
     if (!keep) {
         Exec("ROLLBACK");
         return ERROR_SUCCESS;
     }
-    LONG result = Exec("COMMIT");
-    if (result != ERROR_SUCCESS)
+    LONG result = InjectedFault();
+    if (result == ERROR_SUCCESS)
+        result = Exec("COMMIT");
+    if (result != ERROR_SUCCESS && sqlite3_get_autocommit(db_) == 0)
         Exec("ROLLBACK");
     return result;
 }
 
-LONG HiveStore::BeginTransaction() {
+LONG HiveStore::BeginTransaction(bool write, bool recordChanges) {
     ForgetCache();
-    Exec("PRAGMA synchronous = FULL");
-    LONG result = Exec("BEGIN IMMEDIATE");
+    lostError_ = ERROR_SUCCESS;
+    lastCommitChanges_.clear();
+    if (write)
+        Exec("PRAGMA synchronous = FULL");
+    LONG result = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
     inTransaction_ = result == ERROR_SUCCESS;
-    if (!inTransaction_)
+    writeTransaction_ = inTransaction_ && write;
+    if (!writeTransaction_ && write)
         Exec("PRAGMA synchronous = NORMAL");
+    if (inTransaction_ && recordChanges) {
+        sqlite3_session* session = nullptr;
+        if (sqlite3session_create(db_, "main", &session) != SQLITE_OK ||
+            sqlite3session_attach(session, nullptr) != SQLITE_OK) {
+            if (session != nullptr)
+                sqlite3session_delete(session);
+            Exec("ROLLBACK");
+            inTransaction_ = writeTransaction_ = false;
+            Exec("PRAGMA synchronous = NORMAL");
+            return ERROR_OUTOFMEMORY;
+        }
+        session_ = session;
+    }
     return result;
+}
+
+void HiveStore::EndSession() {
+    if (session_ != nullptr)
+        sqlite3session_delete(static_cast<sqlite3_session*>(session_));
+    session_ = nullptr;
 }
 
 LONG HiveStore::CommitTransaction() {
     ForgetCache();
-    inTransaction_ = false;
-    LONG result = Exec("COMMIT");
+    LONG result = lostError_;
+    if (result == ERROR_SUCCESS && session_ != nullptr) {
+        // Kept before the commit: afterwards the session no longer sees the transaction.
+        int size = 0;
+        void* changes = nullptr;
+        if (sqlite3session_changeset(static_cast<sqlite3_session*>(session_), &size, &changes) ==
+                SQLITE_OK &&
+            changes != nullptr) {
+            lastCommitChanges_.assign(static_cast<const char*>(changes),
+                                      static_cast<std::size_t>(size));
+        } else if (!sqlite3session_isempty(static_cast<sqlite3_session*>(session_))) {
+            result = ERROR_OUTOFMEMORY;  // a commit that could not be undone is not made
+        }
+        sqlite3_free(changes);
+    }
+    EndSession();
+    if (result == ERROR_SUCCESS && writeTransaction_)
+        result = InjectedFault();
+    if (result == ERROR_SUCCESS)
+        result = Exec("COMMIT");
+    inTransaction_ = writeTransaction_ = false;
+    lostError_ = ERROR_SUCCESS;
     if (result != ERROR_SUCCESS) {
         Trace("hive: %s: commit failed: %s", name_.c_str(), sqlite3_errmsg(db_));
-        Exec("ROLLBACK");
+        lastCommitChanges_.clear();
+        if (sqlite3_get_autocommit(db_) == 0)
+            Exec("ROLLBACK");
     }
     Exec("PRAGMA synchronous = NORMAL");
     return result;
@@ -690,7 +856,43 @@ LONG HiveStore::CommitTransaction() {
 
 void HiveStore::RollbackTransaction() {
     ForgetCache();
-    inTransaction_ = false;
-    Exec("ROLLBACK");
+    EndSession();
+    inTransaction_ = writeTransaction_ = false;
+    lostError_ = ERROR_SUCCESS;
+    if (sqlite3_get_autocommit(db_) == 0)
+        Exec("ROLLBACK");
     Exec("PRAGMA synchronous = NORMAL");
+}
+
+bool HiveStore::UndoLastCommit() {
+    ForgetCache();
+    if (lastCommitChanges_.empty())
+        return false;
+    int size = 0;
+    void* inverse = nullptr;
+    if (sqlite3changeset_invert(static_cast<int>(lastCommitChanges_.size()),
+                                lastCommitChanges_.data(), &size, &inverse) != SQLITE_OK) {
+        sqlite3_free(inverse);
+        return false;
+    }
+    lastCommitChanges_.clear();
+    // A row the undo deletes may already be gone with its key (ON DELETE CASCADE): nothing to do.
+    // Any other conflict means another process changed the row since: leave its change alone.
+    auto onConflict = [](void*, int conflict, sqlite3_changeset_iter*) -> int {
+        return conflict == SQLITE_CHANGESET_NOTFOUND ? SQLITE_CHANGESET_OMIT
+                                                     : SQLITE_CHANGESET_ABORT;
+    };
+    Exec("PRAGMA synchronous = FULL");
+    bool ok = Exec("BEGIN IMMEDIATE") == ERROR_SUCCESS;
+    if (ok) {
+        ok = sqlite3changeset_apply(db_, size, inverse, nullptr, onConflict, nullptr) == SQLITE_OK;
+        ok = Exec(ok ? "COMMIT" : "ROLLBACK") == ERROR_SUCCESS && ok;
+        if (!ok && sqlite3_get_autocommit(db_) == 0)
+            Exec("ROLLBACK");
+    }
+    Exec("PRAGMA synchronous = NORMAL");
+    sqlite3_free(inverse);
+    if (!ok)
+        Trace("hive: %s: the committed part of a failed group could not be undone", name_.c_str());
+    return ok;
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/registry_api.h"
 #include "platform/win_types.h"
 
 struct sqlite3;
@@ -73,11 +74,32 @@ class HiveStore {
     LONG BeginOperation();
     LONG EndOperation(bool keep);
 
-    // The caller's transaction (HiveTransaction), begun lazily on first use of this hive.
+    // The caller's transaction (HiveTransaction), begun lazily on first use of this hive. A write
+    // transaction takes the write lock at once (BEGIN IMMEDIATE), so what it reads stays current
+    // until it commits; a read transaction is deferred and under write-ahead logging never blocks
+    // writers. With recordChanges the transaction keeps what it changes, so that a committed
+    // transaction can be undone (UndoLastCommit) when a transaction of another hive that belongs
+    // to the same group fails to commit.
     bool InTransaction() const { return inTransaction_; }
-    LONG BeginTransaction();
+    LONG BeginTransaction(bool write, bool recordChanges = false);
     LONG CommitTransaction();
     void RollbackTransaction();
+    // SQLite may give up a whole transaction on its own after a failed step (full disk, I/O
+    // error, out of memory). Then every later change of the scope is refused with this error
+    // instead of landing outside any transaction, and the commit fails.
+    bool Recording() const { return session_ != nullptr; }
+    bool TransactionLost() const { return inTransaction_ && lostError_ != ERROR_SUCCESS; }
+    LONG LostError() const { return lostError_; }
+    // Reverts what the last committed recording transaction changed, in a transaction of its own.
+    // FALSE if there is nothing to undo or another process changed the same rows since.
+    bool UndoLastCommit();
+
+    // Test hook, as SQLite tests itself: the countdown-th write to any hive from now on (1: the
+    // next; key and value changes and commits count) fails as on a full disk; 0 turns it off. With
+    // cancelTransaction the failure also makes SQLite give up the whole transaction, as a real
+    // full disk or I/O error may.
+    static void SetWriteFault(int countdown, bool cancelTransaction);
+    static bool WriteFaultFired();
 
   private:
     enum Statement : int {
@@ -86,12 +108,14 @@ class HiveStore {
         kDeleteKey,
         kHasChildren,
         kEnumChild,
+        kEnumChildAfter,
         kKeyCounts,
         kValueCounts,
         kQueryValue,
         kUpsertValue,
         kDeleteValue,
         kEnumValue,
+        kEnumValueAfter,
         kSavepoint,
         kReleaseSavepoint,
         kRollbackToSavepoint,
@@ -105,6 +129,11 @@ class HiveStore {
     // Runs one of the cached statements that takes no parameters.
     LONG Exec(Statement which);
     LONG Fail(int rc, const char* what);
+    // Notes that SQLite rolled back the caller's transaction after a failed step.
+    void NoteLostTransaction(LONG error);
+    // The write fault of the test hook, when it is due now.
+    LONG InjectedFault();
+    void EndSession();
     LONG Initialise(std::string* error);
 
     sqlite3* db_;
@@ -131,9 +160,25 @@ class HiveStore {
     std::int64_t dataVersion_ = -1;
     std::unordered_map<CacheKey, std::pair<LONG, KeyId>, CacheKeyHash> childCache_;
     std::unordered_map<CacheKey, CachedValue, CacheKeyHash> valueCache_;
+    // Where the last enumeration stopped, so the next index continues from there: enumerating a
+    // key costs one index seek per entry instead of skipping all the entries before it.
+    struct EnumCursor {
+        KeyId key = -1;
+        DWORD index = 0;
+        std::string name;     // subkeys: the name at index
+        std::int64_t id = 0;  // values: the row id at index
+    };
+    EnumCursor childCursor_;
+    EnumCursor valueCursor_;
     bool readOnly_ = false;
     bool fileReadOnly_ = false;
     bool inTransaction_ = false;
+    bool writeTransaction_ = false;
+    LONG lostError_ = ERROR_SUCCESS;
+    // The change recording of the running transaction (an sqlite3_session), and the changes of
+    // the last committed one.
+    void* session_ = nullptr;
+    std::string lastCommitChanges_;
 };
 
 // Maps an SQLite result code to the registry's error codes.

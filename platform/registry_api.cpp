@@ -28,6 +28,7 @@ struct OpenKey {
     int hive;
     HiveStore::KeyId key;
     REGSAM access;
+    int depth;  // levels below the root
 };
 
 struct RegistryState {
@@ -44,11 +45,35 @@ RegistryState& State() {
     return state;
 }
 
-// HiveTransaction nesting of this thread, and whether an inner scope gave up.
+// HiveTransaction nesting of this thread, and whether an inner scope gave up or a change failed.
 thread_local int t_transactionDepth = 0;
+// How many of this thread's open HiveTransaction scopes are write scopes.
+thread_local int t_writeScopes = 0;
 // HiveReadScope nesting of this thread: reads use the hives' caches while it is above 0.
 thread_local int t_readScopeDepth = 0;
 thread_local bool t_transactionFailed = false;
+
+// A failed change inside a scope fails the scope; deleting what is not there is no failure.
+LONG NoteChange(LONG result) {
+    if (t_transactionDepth > 0 && result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        t_transactionFailed = true;
+    return result;
+}
+
+// Begins the scope's transaction on a hive: a write transaction in a write scope. A hive that
+// joins while the other hive is already in the scope records its changes, so that it can commit
+// first and be undone if the other one then fails to commit.
+LONG BeginScopeTransaction(int index) {
+    RegistryState& state = State();
+    HiveStore& hive = *state.hives[index];
+    const HiveStore* other = state.hives[1 - index].get();
+    const bool write = t_writeScopes > 0;
+    const bool record = write && other != nullptr && other->InTransaction();
+    LONG result = hive.BeginTransaction(write, record);
+    if (result != ERROR_SUCCESS && write)
+        t_transactionFailed = true;
+    return result;
+}
 
 int HiveOfRoot(HKEY key) {
     if (key == HKEY_LOCAL_MACHINE)
@@ -63,7 +88,7 @@ LONG Resolve(HKEY key, OpenKey* out) {
     RegistryState& state = State();
     int root = HiveOfRoot(key);
     if (root >= 0) {
-        *out = {root, HiveStore::kRootKey, KEY_ALL_ACCESS};
+        *out = {root, HiveStore::kRootKey, KEY_ALL_ACCESS, 0};
     } else {
         auto it = state.handles.find(static_cast<std::uint32_t>(key));
         if (it == state.handles.end())
@@ -73,10 +98,11 @@ LONG Resolve(HKEY key, OpenKey* out) {
     HiveStore* hive = state.hives[out->hive].get();
     if (hive == nullptr)
         return ERROR_INVALID_HANDLE;
-    // Inside a HiveTransaction reads join the hive's transaction as well: a scope that reads many
-    // values then takes the file lock once, not once per value, and sees one consistent state.
+    // Inside a HiveTransaction reads join the hive's transaction as well: a scope sees one
+    // consistent state, and a write scope holds the write lock from its first read on, so what it
+    // read stays current until it commits.
     if (t_transactionDepth > 0 && !hive->InTransaction() && !hive->ReadOnly())
-        hive->BeginTransaction();
+        return BeginScopeTransaction(out->hive);
     return ERROR_SUCCESS;
 }
 
@@ -105,7 +131,10 @@ LONG PrepareChange(const OpenKey& key) {
     if (hive.ReadOnly() || (key.access & kWriteAccess) == 0)
         return ERROR_ACCESS_DENIED;
     if (t_transactionDepth > 0 && !hive.InTransaction())
-        return hive.BeginTransaction();
+        return BeginScopeTransaction(key.hive);
+    // Never let a change land outside the transaction SQLite gave up.
+    if (hive.TransactionLost())
+        return hive.LostError();
     return ERROR_SUCCESS;
 }
 
@@ -114,14 +143,14 @@ template <typename Change>
 LONG RunChange(const OpenKey& key, Change&& change) {
     LONG result = PrepareChange(key);
     if (result != ERROR_SUCCESS)
-        return result;
+        return NoteChange(result);
     HiveStore& hive = Hive(key);
     result = hive.BeginOperation();
     if (result != ERROR_SUCCESS)
-        return result;
+        return NoteChange(result);
     result = change(hive);
     LONG end = hive.EndOperation(result == ERROR_SUCCESS);
-    return result != ERROR_SUCCESS ? result : end;
+    return NoteChange(result != ERROR_SUCCESS ? result : end);
 }
 
 // Splits a key path into its names; empty components and over-long names are refused.
@@ -210,7 +239,10 @@ LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* resul
 
     HiveStore::KeyId id = 0;
     DWORD how = REG_OPENED_EXISTING_KEY;
+    const int depth = base.depth + static_cast<int>(parts.size());
     rc = FindPath(hive, base.key, parts, &id);
+    if (rc == ERROR_FILE_NOT_FOUND && depth > kMaxKeyDepth)
+        return NoteChange(ERROR_INVALID_PARAMETER);
     if (rc == ERROR_FILE_NOT_FOUND) {
         how = REG_CREATED_NEW_KEY;
         rc = RunChange(base, [&](HiveStore& store) {
@@ -229,7 +261,7 @@ LONG RegCreateKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* resul
     }
     if (rc != ERROR_SUCCESS)
         return rc;
-    *result = AllocateHandle({base.hive, id, access});
+    *result = AllocateHandle({base.hive, id, access, depth});
     if (disposition != nullptr)
         *disposition = how;
     return ERROR_SUCCESS;
@@ -248,7 +280,7 @@ LONG RegOpenKeyExA(HKEY parent, const char* subKey, REGSAM access, HKEY* result)
     HiveStore::KeyId id = 0;
     if ((rc = FindPath(hive, base.key, parts, &id)) != ERROR_SUCCESS)
         return rc;
-    *result = AllocateHandle({base.hive, id, access});
+    *result = AllocateHandle({base.hive, id, access, base.depth + static_cast<int>(parts.size())});
     return ERROR_SUCCESS;
 }
 
@@ -294,19 +326,19 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD
 
 LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size) {
     if (data == nullptr && size > 0)
-        return ERROR_INVALID_PARAMETER;
+        return NoteChange(ERROR_INVALID_PARAMETER);
     if (ValueName(name).size() > kMaxValueNameLength)
-        return ERROR_INVALID_PARAMETER;
+        return NoteChange(ERROR_INVALID_PARAMETER);
     std::lock_guard lock(State().mutex);
     OpenKey open;
     LONG rc = Resolve(key, &open);
     if (rc != ERROR_SUCCESS)
-        return rc;
+        return NoteChange(rc);
     // One statement: atomic by itself inside a transaction, its own transaction outside one.
     if (t_transactionDepth > 0) {
         if ((rc = PrepareChange(open)) != ERROR_SUCCESS)
-            return rc;
-        return Hive(open).SetValue(open.key, ValueName(name), type, data, size);
+            return NoteChange(rc);
+        return NoteChange(Hive(open).SetValue(open.key, ValueName(name), type, data, size));
     }
     return RunChange(open, [&](HiveStore& store) {
         return store.SetValue(open.key, ValueName(name), type, data, size);
@@ -446,9 +478,45 @@ void SetHiveReadOnly(HKEY root, BOOL readOnly) {
         state.hives[index]->SetReadOnly(readOnly != FALSE);
 }
 
-HiveTransaction::HiveTransaction() {
+BOOL IsHiveReadOnly(HKEY root) {
+    int index = HiveOfRoot(root);
+    if (index < 0)
+        return FALSE;
+    RegistryState& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.hives[index] && state.hives[index]->ReadOnly() ? TRUE : FALSE;
+}
+
+std::string RegistryErrorText(LONG error) {
+    struct Text {
+        LONG error;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {ERROR_SUCCESS, "no error"},
+        {ERROR_FILE_NOT_FOUND, "not found"},
+        {ERROR_ACCESS_DENIED, "access denied: the hive is read-only"},
+        {ERROR_INVALID_HANDLE, "no hive is open"},
+        {ERROR_OUTOFMEMORY, "out of memory"},
+        {ERROR_DISK_FULL, "the disk is full"},
+        {ERROR_INVALID_PARAMETER, "invalid name, path or value"},
+        {ERROR_BUSY, "the hive stayed locked by another process"},
+        {ERROR_BADDB, "the hive file cannot be used"},
+        {ERROR_KEY_DELETED, "the key was deleted"},
+        {ERROR_KEY_HAS_CHILDREN, "the key has subkeys"},
+    };
+    for (const Text& entry : kTexts) {
+        if (entry.error == error)
+            return entry.text;
+    }
+    return "error " + std::to_string(error);
+}
+
+HiveTransaction::HiveTransaction(Intent intent) : write_(intent == kWrite) {
     State().mutex.lock();
     ++t_transactionDepth;
+    if (write_)
+        ++t_writeScopes;
 }
 
 HiveTransaction::~HiveTransaction() {
@@ -456,7 +524,9 @@ HiveTransaction::~HiveTransaction() {
         return;
     done_ = true;
     if (t_transactionDepth > 1) {
-        t_transactionFailed = true;
+        // A read scope changed nothing, so leaving it early spoils nothing around it.
+        if (write_)
+            t_transactionFailed = true;
     } else {
         for (auto& hive : State().hives) {
             if (hive && hive->InTransaction())
@@ -465,6 +535,8 @@ HiveTransaction::~HiveTransaction() {
         t_transactionFailed = false;
     }
     --t_transactionDepth;
+    if (write_)
+        --t_writeScopes;
     State().mutex.unlock();
 }
 
@@ -472,23 +544,45 @@ BOOL HiveTransaction::Commit() {
     if (done_)
         return FALSE;
     done_ = true;
-    BOOL ok = TRUE;
+    BOOL ok = t_transactionFailed ? FALSE : TRUE;
     if (t_transactionDepth == 1) {
-        ok = !t_transactionFailed;
-        for (auto& hive : State().hives) {
-            if (!hive || !hive->InTransaction())
-                continue;
-            if (ok) {
-                ok = hive->CommitTransaction() == ERROR_SUCCESS;
-            } else {
+        // Hives that record their changes commit first: if a later commit fails they are undone.
+        std::vector<HiveStore*> order;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto& hive : State().hives) {
+                if (hive && hive->InTransaction() && hive->Recording() == (pass == 0))
+                    order.push_back(hive.get());
+            }
+        }
+        std::vector<HiveStore*> committed;
+        for (HiveStore* hive : order) {
+            if (!ok) {
                 hive->RollbackTransaction();
+            } else if (hive->CommitTransaction() == ERROR_SUCCESS) {
+                committed.push_back(hive);
+            } else {
+                ok = FALSE;
+                for (auto it = committed.rbegin(); it != committed.rend(); ++it)
+                    (*it)->UndoLastCommit();
             }
         }
         t_transactionFailed = false;
     }
     --t_transactionDepth;
+    if (write_)
+        --t_writeScopes;
     State().mutex.unlock();
     return ok;
+}
+
+void SetHiveWriteFault(int countdown, bool cancelTransaction) {
+    std::lock_guard lock(State().mutex);
+    HiveStore::SetWriteFault(countdown, cancelTransaction);
+}
+
+bool HiveWriteFaultFired() {
+    std::lock_guard lock(State().mutex);
+    return HiveStore::WriteFaultFired();
 }
 
 HiveReadScope::HiveReadScope() {

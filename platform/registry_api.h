@@ -41,6 +41,10 @@ inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 inline constexpr DWORD REG_MULTI_SZ = 7;
 
+// Keys lie at most this many levels below their root; creating a deeper one is refused with
+// ERROR_INVALID_PARAMETER, so whatever the store holds can be exported and deleted again.
+inline constexpr int kMaxKeyDepth = 512;
+
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
@@ -91,20 +95,35 @@ HivePaths DefaultHivePaths(const std::filesystem::path& home = {});
 LONG OpenDefaultHives(const std::filesystem::path& home = {}, std::string* error = nullptr);
 
 // How long a call waits for another process that holds a hive locked before it fails with
-// ERROR_BUSY (default 5000 ms). Applies to open hives and to hives opened later.
+// ERROR_BUSY (default 5000 ms; INFINITE waits without limit). Applies to open hives and to hives
+// opened later.
 void SetHiveBusyTimeout(DWORD ms);
 // Makes a hive refuse every change and every open for writing with ERROR_ACCESS_DENIED, as for a
 // user without write rights to it (a hive file the process may not write is always read-only).
 void SetHiveReadOnly(HKEY root, BOOL readOnly);
 
+// Whether the hive of a root refuses changes (a hive file this process may not write, or
+// SetHiveReadOnly).
+BOOL IsHiveReadOnly(HKEY root);
+// A short text for a registry error code, for messages to people ("the hive is read-only", ...).
+std::string RegistryErrorText(LONG error);
+
 // Makes every registry change on this thread until its end atomic and durable: all of them or none
 // land, also if the process dies inside. Scopes nest; the outermost one commits. A scope whose
 // owner leaves without Commit() (or by an exception) rolls back: an inner one makes the outermost
-// scope's Commit() fail and drop the whole group. A scope holds the registry for its thread until
-// it ends: other threads' calls wait.
+// scope's Commit() fail and drop the whole group. A change that fails inside a scope (other than
+// deleting what does not exist) fails the scope the same way, whether or not its caller looks at
+// the result. A scope holds the registry for its thread until it ends: other threads' calls wait.
+//
+// A write scope (the default) takes each hive's write lock when it first touches the hive, so a
+// list loaded, changed and saved inside one scope cannot lose another process's update in
+// between. A read scope only reads one consistent state and never blocks other processes. The
+// changes of a scope that spans both hives commit hive by hive; when the second commit fails the
+// first hive's changes are undone again, so the caller sees FALSE and both hives their old state.
 class HiveTransaction {
   public:
-    HiveTransaction();
+    enum Intent { kWrite, kRead };
+    explicit HiveTransaction(Intent intent = kWrite);
     ~HiveTransaction();
     HiveTransaction(const HiveTransaction&) = delete;
     HiveTransaction& operator=(const HiveTransaction&) = delete;
@@ -113,6 +132,7 @@ class HiveTransaction {
 
   private:
     bool done_ = false;
+    bool write_ = true;
 };
 
 // Lets the registry reads of this thread, until the scope ends, reuse what earlier scopes read:
@@ -131,3 +151,10 @@ class HiveReadScope {
 // have changed since the scope began (so settings read under an equal stamp are still current).
 // Outside one: 0, meaning "read again".
 std::uint64_t RegistryReadStamp();
+
+// Test hook: the countdown-th write to either hive from now on fails as on a full disk (1: the
+// next write; key and value changes and commits count); 0 turns it off. With cancelTransaction the
+// failure also makes SQLite give up the running transaction, as it may on a real full disk or I/O
+// error. HiveWriteFaultFired tells whether the fault has happened since it was set.
+void SetHiveWriteFault(int countdown, bool cancelTransaction = false);
+bool HiveWriteFaultFired();

@@ -7,6 +7,7 @@
 
 #include "adapter/nic.h"
 #include "config/profile_json.h"
+#include "platform/registry_api.h"
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
@@ -134,8 +135,14 @@ class ProfilesCommand {
         if (profile.m_strProfileName.empty())
             return context_.Fail(args_.file + ": the profile has no ProfileName");
         const int index = nic->SaveProfile(profile, -1);
-        if (index < 0)
-            return context_.Fail("the profile store refused the profile");
+        if (index < 0) {
+            // Nothing was stored: the store keeps its old state as a whole.
+            return context_.Fail("cannot save \"" + profile.m_strProfileName + "\": " +
+                                 (IsHiveReadOnly(HKEY_CURRENT_USER)
+                                      ? "the profile store is read-only for this user"
+                                      : "the profile store could not be written") +
+                                 "; nothing was changed");
+        }
         Done("saved \"" + profile.m_strProfileName + "\" as profile " + std::to_string(index),
              {{"index", index}, {"name", profile.m_strProfileName}});
         return kExitSuccess;

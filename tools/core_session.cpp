@@ -7,6 +7,7 @@
 #include "adapter/nic_list.h"
 #include "core/core_startup.h"
 #include "platform/clock.h"
+#include "platform/registry_api.h"
 #include "tools/tool_context.h"
 
 namespace {
@@ -49,6 +50,10 @@ bool CoreSession::Start(std::string* error) {
     if (!core_->Open(startup, error)) {
         if (!options.driver.empty())
             *error = "--driver: " + *error;
+        // The simulated machine lays out its registry at every start, which a home the user may
+        // not write refuses: say so rather than leave a bare error code.
+        if (IsHiveReadOnly(HKEY_LOCAL_MACHINE))
+            *error += " (the hives are read-only for this user; nothing was changed)";
         return false;
     }
 
