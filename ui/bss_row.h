@@ -1,0 +1,37 @@
+// The seven texts of one Site Survey row for a scanned network: ESSID, BSSID, channel, network
+// type, security, signal and rates.
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+#include <QString>
+
+#include "platform/win_types.h"
+
+class CNICBSSDescription;
+
+inline constexpr int kBSSColumns = 7;
+
+// The channel the page shows for a frequency in kHz (0 outside the listed bands).
+constexpr int SurveyChannelFromKHz(DWORD kHz) {
+    const DWORD mhz = kHz / 1000;
+    if (mhz >= 2412 && mhz <= 2484)
+        return static_cast<int>(std::min<DWORD>((mhz - 2412) / 5 + 1, 14));
+    if (mhz >= 5000 && mhz <= 6000)
+        return static_cast<int>(std::min<DWORD>((mhz - 5000) / 5, 199));
+    if (mhz >= 4910 && mhz <= 4995)
+        return static_cast<int>(std::min<DWORD>((mhz - 4910) / 5 + 238, 255));
+    return 0;
+}
+
+// The signal percentage of an RSSI in dBm, as the list shows it (0..100).
+constexpr int SurveySignalFromRSSI(LONG rssi) {
+    const long p = (static_cast<long>(rssi) + 200) * 100 / 190;
+    return static_cast<int>(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+// The rates text of the 16 supported-rate bytes.
+QString SurveyRatesText(const BYTE (&rates)[16]);
+
+std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool wpaCapable);

@@ -1,0 +1,254 @@
+#include "ui/pt560_sheet.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "adapter/nic.h"
+#include "adapter/nic_events.h"
+#include "platform/trace.h"
+#include "ui/dialogs/dlg_advanced.h"
+#include "ui/lumo_tray_icon.h"
+#include "ui/pages/page_about.h"
+#include "ui/pages/page_config.h"
+#include "ui/pages/page_site_survey.h"
+#include "ui/qt_status_icon.h"
+#include "ui/resource_ids.h"
+#include "ui/string_table.h"
+#include "ui/tray_icon_choice.h"
+
+namespace {
+
+// The File popup of menu 128 once "&New" and its separator are removed: only Exit is left.
+constexpr char kExitText[] = "E&xit";
+constexpr int kProfilePolicyAtStart = 0;
+
+const char* TrayMessageName(UINT message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            return "Mouse left button down\n";
+        case WM_LBUTTONUP:
+            return "Mouse left button up\n";
+        case WM_LBUTTONDBLCLK:
+            return "Mouse double click\n";
+        case WM_RBUTTONDOWN:
+        case WM_CONTEXTMENU:
+            return "Mouse right button down or Context Menu\n";
+        case WM_RBUTTONUP:
+            return "Mouse right button up\n";
+        case WM_MOUSEMOVE:
+            return "Mouse move\n";
+        case NIN_SELECT:
+            return "Selected\n";
+        case NIN_KEYSELECT:
+            return "Key Selected\n";
+        default:
+            return "Other mouse message\n";
+    }
+}
+
+}  // namespace
+
+CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_Wnd([this](UINT msg, WPARAM wParam, LPARAM lParam) {
+          return WindowProc(msg, wParam, lParam);
+      }) {
+    if (!backend)
+        backend = std::make_unique<QtStatusIcon>();
+    m_pTrayIcon = std::make_unique<CLumoTrayIcon>(std::move(backend));
+
+    // The layout, the tabs and the pages are children of the sheet, which deletes them.
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->setObjectName(QStringLiteral("sheetTabs"));
+    m_pTabs->setAccessibleName(QStringLiteral("Pages"));
+    layout->addWidget(m_pTabs);
+    m_pPageConfig = new CPageConfig(*this);
+    m_pPageSiteSurvey = new CPageSiteSurvey(*this);
+    m_pPageAbout = new CPageAbout(*this);
+    m_pTabs->addTab(m_pPageConfig, QStringLiteral("Configuration"));
+    m_pTabs->addTab(m_pPageSiteSurvey, QStringLiteral("Site Survey"));
+    m_pTabs->addTab(m_pPageAbout, QStringLiteral("About"));
+}
+
+CPT560Sheet::~CPT560Sheet() {
+    // The adapters stop reporting before the window they report to goes.
+    m_NICList.SelectCurrent(nullptr);
+}
+
+bool CPT560Sheet::Create() {
+    if (!m_Wnd.Exists() && !m_Wnd.Create())
+        return false;
+    // Every page exists from the start; the Configuration page ends active.
+    for (int page = m_pTabs->count() - 1; page >= 0; --page)
+        m_pTabs->setCurrentIndex(page);
+    setWindowTitle(LoadString(IDS_APP_TITLE));
+    setWindowIcon(CLumoTrayIcon::LoadIcon(IDI_APP));
+
+    m_pTrayIcon->Show(false);
+    if (!m_pTrayIcon->Create(this, m_Wnd.GetSafeHwnd(), WM_TRAY_NOTIFY))
+        return false;
+    m_pTrayIcon->SetIcon(IDI_APP);
+    m_nTrayIconId = IDI_APP;
+    m_pTrayIcon->SetToolTip(LoadString(IDS_APP_TITLE));
+    m_pTrayIcon->Show(true);
+
+    m_Menu.clear();
+    QAction* exitAction = m_Menu.addAction(QString::fromLatin1(kExitText));
+    connect(exitAction, &QAction::triggered, this, &CPT560Sheet::OnAppExit);
+
+    CNICList::RegisterNIC(LoadStringView(IDS_UNMANAGED_HARDWARE_ID).data(), kNICModelPT560);
+    m_NICList.SetProfilePolicy(kProfilePolicyAtStart);
+    if (!m_NICList.Start(m_Wnd.GetSafeHwnd()))
+        return false;
+
+    adjustSize();
+    if (const QScreen* area = screen())
+        move(area->availableGeometry().center() - rect().center());
+    hide();
+    return true;
+}
+
+CNIC* CPT560Sheet::GetCurrentAdapter() {
+    return m_NICList.GetCurrent();
+}
+
+AdapterView CPT560Sheet::GetCurrentView() {
+    return ReadAdapterView(m_NICList.GetCurrent());
+}
+
+void CPT560Sheet::EnableSheet(bool enable) {
+    m_pTabs->setEnabled(enable);
+}
+
+bool CPT560Sheet::IsSheetEnabled() const {
+    return m_pTabs->isEnabled();
+}
+
+void CPT560Sheet::ActivatePage(int index) {
+    m_pTabs->setCurrentIndex(index);
+}
+
+LRESULT CPT560Sheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_NIC_NOTIFY:
+            return OnAdapterNotify(wParam, lParam);
+        case WM_TRAY_NOTIFY:
+            return OnTrayIconNotify(wParam, lParam);
+        default:
+            return 0;
+    }
+}
+
+LRESULT CPT560Sheet::OnAdapterNotify(WPARAM wParam, LPARAM lParam) {
+    if (wParam != kNICNotifyParam) {
+        Trace("warning: unknown message. Is it from CNIC?\n");
+        return 0;
+    }
+    switch (static_cast<DWORD>(lParam)) {
+        case kNICEventStatic:
+            Trace("NIC static properties Changed.\n");
+            m_pPageConfig->RefreshStaticProperties();
+            m_pPageAbout->Refresh();
+            break;
+        case kNICEventDynamic:
+            UpdateTrayIcon();
+            m_pPageConfig->RefreshStatus();
+            break;
+        case kNICEventThroughput:
+            m_pPageConfig->RefreshThroughput();
+            break;
+        case kNICEventBSSList:
+            m_pPageSiteSurvey->RefillList();
+            break;
+        case kNICEventWZCControl:
+            m_pPageConfig->UpdateBusyState();
+            m_pPageSiteSurvey->UpdateBusyState();
+            break;
+        case kNICEventProfileMarks:
+            m_pPageConfig->ReloadProfileList();
+            break;
+        case kNICEventIPSetting:
+        case kNICEventAdapterList:
+            break;
+        default:
+            Trace("warning: unknown message. Is it from CNIC?\n");
+            break;
+    }
+    return 0;
+}
+
+void CPT560Sheet::UpdateTrayIcon() {
+    const AdapterView view = GetCurrentView();
+    m_nTrayIconId = TrayIconFor(view);
+    m_pTrayIcon->SetIcon(m_nTrayIconId);
+    if (!view.bActive)
+        OnAdapterGone();
+}
+
+void CPT560Sheet::OnAdapterGone() {
+    if (!IsSheetEnabled()) {
+        Trace("Sheet is disabled, Hide Sub dialog.\n");
+        CDlgAdvanced* advanced = m_pPageConfig->GetAdvancedDialog();
+        if (advanced != nullptr && advanced->isVisible())
+            advanced->reject();
+        else
+            Trace("warning: why I'm not enable\n");
+        EnableSheet(true);
+    }
+    hide();
+}
+
+LRESULT CPT560Sheet::OnTrayIconNotify(WPARAM wParam, LPARAM lParam) {
+    Trace("OnTrayIconNotify:%x\n", static_cast<unsigned>(wParam));
+    const UINT message = static_cast<UINT>(lParam);
+    Trace("%s", TrayMessageName(message));
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            if (isVisible())
+                RestoreAndActivate();
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (GetCurrentAdapter()->IsActive())
+                RestoreAndActivate();
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_CONTEXTMENU:
+            ShowContextMenu();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CPT560Sheet::RestoreAndActivate() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CPT560Sheet::ShowContextMenu() {
+    if (m_Menu.isEmpty())
+        return;
+    activateWindow();
+    m_Menu.popup(QCursor::pos());
+}
+
+void CPT560Sheet::OnAppExit() {
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void CPT560Sheet::closeEvent(QCloseEvent* event) {
+    // The caption's close box sends the program to the tray; only Exit ends it.
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,83 @@
+// CPT560Sheet: the main window. Three pages in tabs (Configuration, Site Survey, About), the
+// adapter list, the tray icon and its menu. It is the one receiver of the adapters' notifications
+// and fans them out to the pages, keeps the tray icon in step with the current adapter's signal,
+// and never closes from its caption: it hides, and the program lives on in the tray.
+#pragma once
+
+#include <memory>
+
+#include <QMenu>
+#include <QWidget>
+
+#include "adapter/nic_list.h"
+#include "platform/message_loop.h"
+#include "ui/sheet_host.h"
+#include "ui/status_icon_backend.h"
+
+class CLumoTrayIcon;
+class CPageAbout;
+class CPageConfig;
+class CPageSiteSurvey;
+class QTabWidget;
+class StatusIconBackend;
+
+class CPT560Sheet : public QWidget, public SheetHost {
+    Q_OBJECT
+  public:
+    static constexpr int kPageConfig = 0;
+    static constexpr int kPageSiteSurvey = 1;
+    static constexpr int kPageAbout = 2;
+
+    // backend: the notification area the tray icon lives in (the Qt status icon when null).
+    explicit CPT560Sheet(std::unique_ptr<StatusIconBackend> backend = nullptr);
+    ~CPT560Sheet() override;
+
+    // Creates the pages' windows, the tray icon and its menu, and starts the adapter list on the
+    // calling thread's message loop; the sheet stays hidden. False on failure.
+    bool Create();
+
+    // SheetHost.
+    CNIC* GetCurrentAdapter() override;
+    AdapterView GetCurrentView() override;
+    void EnableSheet(bool enable) override;
+    bool IsSheetEnabled() const override;
+    QWidget* GetDialogParent() override { return this; }
+    void ActivatePage(int index) override;
+
+    // The two messages that cross into the sheet; both return 0.
+    LRESULT OnAdapterNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
+    // The menu's Exit: hides the sheet and ends the event loop with status 0.
+    void OnAppExit();
+
+    HWND GetSafeHwnd() const { return m_Wnd.GetSafeHwnd(); }
+    CNICList& GetNICList() { return m_NICList; }
+    CLumoTrayIcon& GetTrayIcon() { return *m_pTrayIcon; }
+    QMenu& GetTrayMenu() { return m_Menu; }
+    QTabWidget& GetTabs() { return *m_pTabs; }
+    CPageConfig& GetPageConfig() { return *m_pPageConfig; }
+    CPageSiteSurvey& GetPageSiteSurvey() { return *m_pPageSiteSurvey; }
+    CPageAbout& GetPageAbout() { return *m_pPageAbout; }
+    // The tray icon the sheet last chose (resource id).
+    int GetTrayIconId() const { return m_nTrayIconId; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    void UpdateTrayIcon();
+    void OnAdapterGone();
+    void ShowContextMenu();
+    void RestoreAndActivate();
+
+    QTabWidget* m_pTabs = nullptr;         // a child of the sheet
+    CPageConfig* m_pPageConfig = nullptr;  // the pages belong to the tabs
+    CPageSiteSurvey* m_pPageSiteSurvey = nullptr;
+    CPageAbout* m_pPageAbout = nullptr;
+    MessageWindow m_Wnd;
+    CNICList m_NICList;
+    QMenu m_Menu;
+    std::unique_ptr<CLumoTrayIcon> m_pTrayIcon;
+    int m_nTrayIconId = 0;
+};
