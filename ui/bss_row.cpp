@@ -36,7 +36,12 @@ std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool
     row[0] = QString::fromLatin1(reinterpret_cast<const char*>(bss.Ssid.Ssid),
                                  static_cast<qsizetype>(ssidLength));
     row[1] = QString::fromStdString(FormatMAC(bss.MacAddress));
-    row[2] = QString::number(SurveyChannelFromKHz(bss.Configuration.DSConfig));
+    // A model may have replaced the frequency by its own band and channel word; the channel the
+    // scan list derived from the reported frequency then stands.
+    int channel = SurveyChannelFromKHz(bss.Configuration.DSConfig);
+    if (channel == 0)
+        channel = bss.m_ucChannel;
+    row[2] = QString::number(channel);
     const bool infrastructure = bss.InfrastructureMode == Ndis802_11Infrastructure;
     row[3] = LoadString(infrastructure ? 3 : 5);
     if (bss.Privacy != 0)

@@ -35,3 +35,8 @@ constexpr int SurveySignalFromRSSI(LONG rssi) {
 QString SurveyRatesText(const BYTE (&rates)[16]);
 
 std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool wpaCapable);
+
+static_assert(SurveyChannelFromKHz(2412000) == 1 && SurveyChannelFromKHz(2484000) == 14);
+static_assert(SurveyChannelFromKHz(5180000) == 36 && SurveyChannelFromKHz(4920000) == 240);
+static_assert(SurveySignalFromRSSI(-10) == 100 && SurveySignalFromRSSI(-200) == 0);
+static_assert(SurveySignalFromRSSI(-95) == 55 && SurveySignalFromRSSI(0) == 100);

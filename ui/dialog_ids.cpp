@@ -57,6 +57,9 @@ QString StripMnemonic(const QString& text) {
 
 int BindDialogIds(QWidget* root) {
     int tagged = TagOne(root) ? 1 : 0;
+    // A page or dialog reads as its title.
+    if (root->accessibleName().isEmpty())
+        root->setAccessibleName(root->windowTitle());
     for (QWidget* widget : root->findChildren<QWidget*>())
         tagged += TagOne(widget) ? 1 : 0;
     NameFromLabels(root);

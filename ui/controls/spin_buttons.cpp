@@ -52,6 +52,9 @@ CSpinButtons::CSpinButtons(QWidget* parent) : QWidget(parent) {
 
 void CSpinButtons::SetBuddy(QLineEdit* buddy) {
     m_pBuddy = buddy;
+    // The arrows stand as high as the field they step.
+    if (buddy != nullptr)
+        setFixedHeight(buddy->sizeHint().height());
     SetPos(m_nPos);
 }
 

@@ -24,6 +24,8 @@ CPageAbout::CPageAbout(SheetHost& host, QWidget* parent)
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.25);
     m_pUi->id1062->setFont(title);
+    m_pUi->id1062->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pUi->iconLabel->setFixedSize(48, 48);
     m_pUi->iconLabel->setPixmap(CLumoTrayIcon::LoadIcon(128).pixmap(48, 48));
     m_pUi->iconLabel->setAccessibleName(LoadString(IDS_APP_TITLE));
     m_pUi->id1080->setText(FormatVersion(GetProgramVersion()));

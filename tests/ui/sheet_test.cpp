@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "adapter/nic_events.h"
+#include "platform/clock.h"
+#include "tests/ui/ui_fakes.h"
+#include "tools/demo_machine.h"
+#include "ui/dialog_ids.h"
+#include "ui/dialogs/dlg_advanced.h"
+#include "ui/lumo_tray_icon.h"
+#include "ui/pages/page_about.h"
+#include "ui/pages/page_config.h"
+#include "ui/pt560_sheet.h"
+#include "ui/pt560_utl_app.h"
+#include "ui/resource_ids.h"
+#include "ui/string_table.h"
+#include "ui/tray_icon_choice.h"
+
+namespace {
+
+constexpr char kNoAdapters[] = R"({"os": "xp", "adapters": [], "networks": []})";
+
+// The program started on a machine of the test's choosing, on the virtual clock, with a fake
+// notification area and a lock folder of its own.
+class SheetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetCurrentClock(std::make_shared<VirtualClock>());
+        lockFolder_ = std::filesystem::temp_directory_path() /
+                      ("netpanel-ui-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(lockFolder_);
+    }
+    void TearDown() override {
+        app_.reset();
+        SetCurrentClock(std::make_shared<RealClock>());
+        std::filesystem::remove_all(lockFolder_);
+    }
+    void Start(const std::string& machineJson) {
+        CoreOptions options;
+        options.memoryHives = true;
+        options.machineJson = machineJson;
+        app_ = std::make_unique<CPT560UTLApp>();
+        ASSERT_EQ(app_->InitInstance(options, lockFolder_.string(),
+                                     std::make_unique<FakeStatusIcon>(tray_)),
+                  CPT560UTLApp::StartResult::kRun)
+            << app_->GetError();
+    }
+    CPT560Sheet& sheet() { return *app_->GetSheet(); }
+    void Run(DWORD ms) { app_->GetCore().Loop().RunFor(ms); }
+    void Click(UINT message) { tray_.action(message); }
+
+    std::filesystem::path lockFolder_;
+    FakeStatusIcon::State tray_;
+    std::unique_ptr<CPT560UTLApp> app_;
+};
+
+TEST_F(SheetTest, StartsHiddenWithOnlyTheTrayIconAndConfigurationActive) {
+    Start(std::string(DemoMachineJson()));
+    EXPECT_FALSE(sheet().isVisible());
+    EXPECT_TRUE(tray_.present);
+    EXPECT_EQ(tray_.record.tip, LoadString(IDS_APP_TITLE));
+    EXPECT_EQ(sheet().windowTitle(), QStringLiteral("Norvo N-510 PCI Adapter Utility"));
+
+    QTabWidget& tabs = sheet().GetTabs();
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("Configuration"));
+    EXPECT_EQ(tabs.tabText(1), QStringLiteral("Site Survey"));
+    EXPECT_EQ(tabs.tabText(2), QStringLiteral("About"));
+    EXPECT_EQ(tabs.currentIndex(), CPT560Sheet::kPageConfig);
+
+    // No maximize box, and the size is fixed.
+    EXPECT_FALSE(sheet().windowFlags() & Qt::WindowMaximizeButtonHint);
+    Click(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(sheet().isVisible());
+    EXPECT_EQ(sheet().minimumSize(), sheet().maximumSize());
+    EXPECT_EQ(tabs.currentIndex(), CPT560Sheet::kPageConfig);
+
+    // The menu holds Exit alone.
+    ASSERT_EQ(sheet().GetTrayMenu().actions().size(), 1);
+    EXPECT_EQ(sheet().GetTrayMenu().actions()[0]->text(), QStringLiteral("E&xit"));
+}
+
+TEST_F(SheetTest, ASecondInstanceEndsSilentlyAndAddsNoIcon) {
+    Start(std::string(DemoMachineJson()));
+    FakeStatusIcon::State secondTray;
+    CPT560UTLApp second;
+    CoreOptions options;
+    options.memoryHives = true;
+    EXPECT_EQ(second.InitInstance(options, lockFolder_.string(),
+                                  std::make_unique<FakeStatusIcon>(secondTray)),
+              CPT560UTLApp::StartResult::kSecondInstance);
+    EXPECT_EQ(secondTray.adds, 0);
+    EXPECT_EQ(second.GetSheet(), nullptr);
+    EXPECT_TRUE(tray_.present);
+}
+
+TEST_F(SheetTest, CloseBoxHidesAndOnlyExitEndsTheLoopWithZero) {
+    Start(std::string(DemoMachineJson()));
+    Click(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(sheet().isVisible());
+    EXPECT_FALSE(sheet().close());
+    EXPECT_FALSE(sheet().isVisible());
+    EXPECT_TRUE(tray_.present);
+
+    Click(WM_LBUTTONDBLCLK);
+    QTimer::singleShot(0, &sheet(), [this] { sheet().GetTrayMenu().actions()[0]->trigger(); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(sheet().isVisible());
+    app_.reset();
+    EXPECT_FALSE(tray_.present);
+}
+
+TEST_F(SheetTest, DoubleClickWithoutAnActiveAdapterShowsNothing) {
+    Start(kNoAdapters);
+    EXPECT_EQ(sheet().GetTrayIconId(), IDI_APP);
+    Click(WM_LBUTTONDBLCLK);
+    EXPECT_FALSE(sheet().isVisible());
+}
+
+TEST_F(SheetTest, SingleLeftClickOnlyBringsAVisibleSheetToTheFront) {
+    Start(std::string(DemoMachineJson()));
+    Click(WM_LBUTTONDOWN);
+    EXPECT_FALSE(sheet().isVisible());
+    Click(WM_MOUSEMOVE);
+    Click(NIN_SELECT);
+    EXPECT_FALSE(sheet().isVisible());
+    Click(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(sheet().isVisible());
+    sheet().showMinimized();
+    Click(WM_LBUTTONDOWN);
+    EXPECT_TRUE(sheet().isVisible());
+    EXPECT_FALSE(sheet().isMinimized());
+}
+
+TEST_F(SheetTest, AdapterEventsReachThePagesAndTheTrayIcon) {
+    Start(std::string(DemoMachineJson()));
+    Run(12000);
+    QWidget* about = &sheet().GetPageAbout();
+    EXPECT_EQ(FindDialogControlAs<QLineEdit>(about, 1084)->text(),
+              QStringLiteral("00:0B:6B:12:34:56"));
+    EXPECT_FALSE(FindDialogControlAs<QLineEdit>(about, 1077)->text().isEmpty());
+    EXPECT_EQ(FindDialogControlAs<QLineEdit>(about, 1080)->text(), QStringLiteral("0.1.0.0"));
+    const AdapterView view = sheet().GetCurrentView();
+    ASSERT_TRUE(view.bActive);
+    EXPECT_EQ(sheet().GetTrayIconId(), TrayIconFor(view));
+    EXPECT_EQ(tray_.record.icon.cacheKey(),
+              CLumoTrayIcon::LoadIcon(sheet().GetTrayIconId()).cacheKey());
+
+    // A wrong first parameter and the ignored codes change nothing.
+    const int modifies = tray_.modifies;
+    EXPECT_EQ(sheet().OnAdapterNotify(0x1234, kNICEventDynamic), 0);
+    EXPECT_EQ(sheet().OnAdapterNotify(kNICNotifyParam, kNICEventIPSetting), 0);
+    EXPECT_EQ(sheet().OnAdapterNotify(kNICNotifyParam, kNICEventAdapterList), 0);
+    EXPECT_EQ(sheet().OnAdapterNotify(kNICNotifyParam, 0x676E6170), 0);
+    EXPECT_EQ(tray_.modifies, modifies);
+}
+
+TEST_F(SheetTest, AdapterGoneClosesTheAdvancedDialogEnablesAndHidesTheSheet) {
+    Start(kNoAdapters);
+    sheet().show();
+    QTest::mouseClick(FindDialogControlAs<QPushButton>(&sheet().GetPageConfig(), 1091),
+                      Qt::LeftButton);
+    CDlgAdvanced* advanced = sheet().GetPageConfig().GetAdvancedDialog();
+    ASSERT_TRUE(advanced->isVisible());
+    EXPECT_FALSE(sheet().IsSheetEnabled());
+
+    sheet().OnAdapterNotify(kNICNotifyParam, kNICEventDynamic);
+    EXPECT_FALSE(advanced->isVisible());
+    EXPECT_TRUE(sheet().IsSheetEnabled());
+    EXPECT_FALSE(sheet().isVisible());
+    EXPECT_EQ(sheet().GetTrayIconId(), IDI_APP);
+}
+
+TEST(AboutPage, FrequencyDomainLongNames) {
+    EXPECT_EQ(CPageAbout::DomainLongName(0x31), QStringLiteral("Spain"));
+    EXPECT_EQ(CPageAbout::DomainLongName(0x10), QStringLiteral("USA"));
+    EXPECT_EQ(CPageAbout::DomainLongName(0x42), QStringLiteral("Japan"));
+    EXPECT_TRUE(CPageAbout::DomainLongName(0x99).isEmpty());
+    EXPECT_EQ(CPageAbout::FormatVersion(MakeFileVersion(1, 2, 3, 4)), QStringLiteral("1.2.3.4"));
+}
+
+// Every control a template names has an accessible name, so a screen reader can announce it.
+TEST_F(SheetTest, EveryControlHasAnAccessibleName) {
+    Start(kNoAdapters);
+    QList<QWidget*> roots = {&sheet(), sheet().GetPageConfig().GetAdvancedDialog()};
+    for (QWidget* root : roots) {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (!widget->property(kDialogIdProperty).isValid() || widget->isHidden())
+                continue;
+            const int id = widget->property(kDialogIdProperty).toInt();
+            if (qobject_cast<QLabel*>(widget) != nullptr)
+                continue;
+            EXPECT_FALSE(widget->accessibleName().isEmpty())
+                << "control " << id << " (" << widget->metaObject()->className() << ")";
+            EXPECT_FALSE(widget->accessibleName().contains(QLatin1Char('&'))) << id;
+        }
+    }
+}
+
+}  // namespace
