@@ -37,6 +37,7 @@ ProfileListView ReadProfileList(CNIC* adapter) {
     for (int i = 0; i < count; ++i)
         list.names.push_back(adapter->GetProfile(i).m_strProfileName);
     list.selected = adapter->GetSelectedProfile();
+    list.defaultProfile = adapter->GetDefaultProfile();
     list.nSelected = adapter->FindProfileByName(list.selected.m_strProfileName.c_str());
     return list;
 }

@@ -40,6 +40,7 @@ struct ProfileListView {
     std::vector<std::string> names;
     int nSelected = -1;
     CNICProfile selected;
+    CNICProfile defaultProfile;  // the store's default, for a page with no stored profile
 };
 
 // The view of adapter (an inactive view for null).

@@ -45,10 +45,24 @@ void CPageConfig::UpdateEnables() {
     m_pUi->id1099->setEnabled(m_pUi->id1005->currentIndex() == kNetworkTypeAdHoc);
 }
 
-void CPageConfig::OnAdvance() {
+void CPageConfig::TakeControls() {
+    if (m_pUi->id1001->count() == 0) {
+        // No stored profile: start from the store's default with the radio values switched off.
+        m_Profile = m_DefaultProfile;
+        m_Profile.m_nFragmentThreshold = CDlgAdvanced::kFragDisabled;
+        m_Profile.m_nRTSThreshold = CDlgAdvanced::kRTSDisabled;
+        m_Profile.m_nNitroTime = CDlgAdvanced::kNitroShownWhenDisabled;
+    }
+    m_Profile.m_strProfileName = m_pUi->id1001->currentText().toStdString();
+    m_Profile.m_strSSID = m_pUi->id1088->text().toStdString();
     m_Profile.m_nNetworkMode = m_pUi->id1005->currentIndex() == kNetworkTypeAdHoc
                                    ? kNetworkModeAdHoc
                                    : kNetworkModeInfrastructure;
+    m_Profile.m_bUsePrivacy = m_pUi->id1011->isChecked() ? TRUE : FALSE;
+}
+
+void CPageConfig::OnAdvance() {
+    TakeControls();
     m_pDlgAdvanced->ShowForProfile(&m_Profile);
 }
 
@@ -122,6 +136,7 @@ void CPageConfig::ReloadProfileList() {
     for (const std::string& name : list.names)
         m_pUi->id1001->addItem(QString::fromStdString(name));
     m_Profile = list.selected;
+    m_DefaultProfile = list.defaultProfile;
     if (list.nSelected >= 0)
         m_pUi->id1001->setCurrentIndex(list.nSelected);
     m_pUi->id1088->setText(QString::fromStdString(m_Profile.m_strSSID));

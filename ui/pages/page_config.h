@@ -34,6 +34,8 @@ class CPageConfig : public QWidget {
 
   private:
     void OnAdvance();
+    // The controls into the working profile (before every action that passes the profile on).
+    void TakeControls();
     void UpdateEnables();
     // The quality word of a percentage with the percentage, or "Not Applicable".
     static QString QualityText(int percent);
@@ -42,6 +44,7 @@ class CPageConfig : public QWidget {
     std::unique_ptr<Ui::CPageConfig> m_pUi;
     SheetHost& m_Host;
     CNICProfile m_Profile;
+    CNICProfile m_DefaultProfile;
     std::unique_ptr<CDlgAdvanced> m_pDlgAdvanced;
     bool m_bProfileListLoaded = false;
 };
