@@ -59,6 +59,23 @@ def main():
         print("tabs:", names)
         return 1
     print("tabs through AT-SPI:", ", ".join(names))
+    # The network list exposes its rows and columns.
+    survey = [page for page in pages if page.name == "Site Survey"][0]
+    survey.queryAction().doAction(0)
+    table_roles = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE)
+    networks = retry(lambda: find(app, lambda n: n.getRole() in table_roles))
+    if networks is None:
+        print("no network list")
+        return 1
+    table = networks.queryTable()
+    headers = [table.getColumnDescription(c) or table.getColumnHeader(c).name
+               for c in range(table.nColumns)]
+    if table.nColumns != 7 or headers[0] != "ESSID" or table.nRows < 1:
+        print("network list:", table.nRows, "rows,", headers)
+        return 1
+    first = table.getAccessibleAt(0, 0).name
+    print(f"network list through AT-SPI: {table.nRows} rows, columns {', '.join(headers)}; "
+          f"first {first}")
     about = [page for page in pages if page.name == "About"][0]
     action = about.queryAction()
     if action.nActions < 1 or not action.doAction(0):
