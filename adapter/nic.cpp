@@ -6,6 +6,7 @@
 #include "adapter/adapter_service_name.h"
 #include "adapter/app_identity.h"
 #include "adapter/driver_file.h"
+#include "adapter/model_catalogue.h"
 #include "config/registry.h"
 #include "platform/clock.h"
 #include "platform/ip_helper.h"
@@ -27,10 +28,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
                    return ux == uy;
                return std::tolower(ux) == std::tolower(uy);
            });
-}
-
-bool IsModelWithSupplicant(int type) {
-    return type == 2 || type == 5 || type == 6;
 }
 
 }  // namespace
@@ -113,7 +110,7 @@ BOOL CNIC::Attach(HWND parent, const std::string& registryKey, BOOL bTakeOverFro
     if (bTakeOverFromWZC)
         SetWZCControl(FALSE);
 
-    if (!m_pSupplicant && IsModelWithSupplicant(GetModelType())) {
+    if (!m_pSupplicant && IsNICModelWithSupplicant(GetModelType())) {
         if (SupplicantFactory factory = GetSupplicantFactory()) {
             m_pSupplicant = factory(*this);
             if (!m_pSupplicant || !m_pSupplicant->Start()) {

@@ -15,30 +15,6 @@
 
 namespace {
 
-struct ModelString {
-    const char* text;
-    int modelType;
-};
-
-// Compared in this order; the first equal one (ignoring case) gives the code.
-constexpr std::array<ModelString, 15> kModelStrings{{
-    {"1", kNICModelRMSerial},
-    {"RM-410", kNICModelRMSerial},
-    {"RM-435", kNICModelRMSerial},
-    {"RM-440", kNICModelRMSerial},
-    {"RM-735", kNICModelRMSerial},
-    {"RM-740", kNICModelRMSerial},
-    {"RM-835", kNICModelRMSerial},
-    {"RM-845", kNICModelRMSerial},
-    {"RM-415B", kNICModelRM415B},
-    {"RM-470", kNICModelRM470},
-    {"PT-510", kNICModelPT510},
-    {"KA-410", kNICModelKA410},
-    {"PT-560", kNICModelPT560},
-    {"RM-880", kNICModelRM880},
-    {"PT-870", kNICModelPT870},
-}};
-
 // The refresh events SelectCurrent sends, in this order.
 constexpr std::array<DWORD, 6> kRefreshEvents{
     kNICEventStatic,  kNICEventDynamic,    kNICEventThroughput,
@@ -171,24 +147,24 @@ int CNICList::GetModelType(const std::string& registryKey) {
         if (index >= 0)
             return r.table[static_cast<std::size_t>(index)].nModelType;
     }
-    for (const ModelString& entry : kModelStrings) {
-        if (EqualNoCase(model, entry.text))
-            return entry.modelType;
+    for (const NICModelInfo& info : kNICModelCatalogue) {
+        for (const char* text : info.modelStrings) {
+            if (text == nullptr)
+                break;
+            if (EqualNoCase(model, text))
+                return info.nModelType;
+        }
     }
     return kNICModelNoMatch;
 }
 
 std::unique_ptr<CNIC> CNICList::CreateAdapter(const std::string& registryKey) {
     const int modelType = GetModelType(registryKey);
-    switch (modelType) {
-        case kNICModelNoMatch:
-        case kNICModelIncomplete:
-        case kNICModelPT560:
-        case kNICModelPT870:
-            return nullptr;
-        default:
-            return CreateNICForModelType(modelType);
-    }
+    // No match, an incomplete key or an unknown registered code: nothing to build. The factory
+    // decides for the models of the catalogue (it has no class for PT-560 and PT-870).
+    if (FindNICModel(modelType) == nullptr)
+        return nullptr;
+    return CreateNICForModelType(modelType);
 }
 
 BOOL CNICList::EnumerateAdapterKeys(std::vector<std::string>& list) {

@@ -12,25 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "adapter/model_catalogue.h"
 #include "adapter/nic_events.h"
 #include "platform/message_loop.h"
 #include "platform/win_types.h"
 
 class CNIC;
-
-// Model codes of the model selection.
-enum NICModelType : int {
-    kNICModelNoMatch = 0,     // no model string or registration matches
-    kNICModelIncomplete = 1,  // the key cannot be opened or lacks a required value
-    kNICModelRMSerial = 2,
-    kNICModelRM415B = 3,
-    kNICModelRM470 = 4,
-    kNICModelPT510 = 5,
-    kNICModelKA410 = 6,
-    kNICModelPT560 = 7,  // known, never managed
-    kNICModelRM880 = 8,
-    kNICModelPT870 = 9,  // known, no model class
-};
 
 // The refresh timer of the list's own window.
 inline constexpr UINT_PTR kNICListRefreshTimerId = 0x65746544;
@@ -98,7 +85,7 @@ class CNICList {
     // The model code of the adapter key registryKey (below HKEY_LOCAL_MACHINE).
     static int GetModelType(const std::string& registryKey);
     // The adapter object for the key through the model factory; null when the key's code has no
-    // model class (or no factory is installed). Not attached.
+    // catalogue row, the factory builds no class for it, or no factory is installed. Not attached.
     static std::unique_ptr<CNIC> CreateAdapter(const std::string& registryKey);
     // Every network adapter key of the machine for the current family; FALSE (list empty) when
     // the family's base key cannot be opened.

@@ -15,7 +15,7 @@
 
 #include "adapter/nic_events.h"
 #include "config/nic_profile.h"
-#include "models/nic_ka410.h"
+#include "models/ka410/nic_ka410.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "platform/ndis_request.h"

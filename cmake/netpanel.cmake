@@ -66,3 +66,16 @@ function(netpanel_fuzz name source)
         endif()
     endif()
 endfunction()
+
+# netpanel_subfolders(): add_subdirectory of every direct subfolder that has a CMakeLists.txt, in
+# name order. Model families live in such subfolders (models/ka410, sim/ka410, tests/models/ka410,
+# ...), each adding its files to the parent's target with target_sources, so a new family needs no
+# line in its parent's CMakeLists.
+function(netpanel_subfolders)
+    file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list_file ${lists})
+        get_filename_component(folder ${list_file} DIRECTORY)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()

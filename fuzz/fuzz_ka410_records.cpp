@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "models/ka410_records.h"
+#include "models/ka410/ka410_records.h"
 #include "platform/le_bytes.h"
 
 namespace {

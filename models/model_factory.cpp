@@ -1,21 +1,60 @@
 #include "models/model_factory.h"
 
+#include <array>
+
+#include "adapter/model_catalogue.h"
 #include "adapter/nic_factory.h"
-#include "adapter/nic_list.h"
-#include "models/nic_ka410.h"
+#include "models/ka410/nic_ka410.h"
+
+namespace {
+
+template <class Model>
+std::unique_ptr<CNIC> Make() {
+    return std::make_unique<Model>();
+}
+
+// One row per model class; a model joins with its row here and managed = true in its catalogue row.
+constexpr std::array kModelFactory{
+    NICModelFactoryRow{kNICModelKA410, &Make<CNICKA410>},
+};
+
+constexpr const NICModelFactoryRow* FindRow(int modelType) {
+    for (const NICModelFactoryRow& row : kModelFactory) {
+        if (row.nModelType == modelType)
+            return &row;
+    }
+    return nullptr;
+}
+
+constexpr bool FactoryMatchesCatalogue() {
+    for (const NICModelFactoryRow& row : kModelFactory) {
+        if (FindNICModel(row.nModelType) == nullptr || row.create == nullptr ||
+            FindRow(row.nModelType) != &row) {
+            return false;
+        }
+    }
+    for (const NICModelInfo& info : kNICModelCatalogue) {
+        if (info.managed && FindRow(info.nModelType) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+static_assert(FactoryMatchesCatalogue(),
+              "every factory row is one catalogue model, every managed model has a factory row");
+
+}  // namespace
+
+std::span<const NICModelFactoryRow> GetModelFactoryTable() {
+    return kModelFactory;
+}
 
 std::unique_ptr<CNIC> CreateModelAdapter(int modelType) {
-    switch (modelType) {
-        case kNICModelKA410:
-            return std::make_unique<CNICKA410>();
-        default:
-            // No class (yet) for this code: the adapter is not managed.
-            return nullptr;
-    }
+    const NICModelFactoryRow* row = FindRow(modelType);
+    // No class (yet) for this code: the adapter is not managed.
+    return row != nullptr ? row->create() : nullptr;
 }
 
 void InstallModelFactory() {
     SetNICModelFactory(&CreateModelAdapter);
 }
-
-static_assert(kModelTypeKA410 == kNICModelKA410);

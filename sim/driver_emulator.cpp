@@ -1,25 +1,14 @@
 #include "sim/driver_emulator.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
+#include "sim/emulator_table.h"
 #include "sim/generic_emulator.h"
-#include "sim/ka410_emulator.h"
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
-
-// Models whose adapters have no driver the simulator can talk to.
-constexpr std::string_view kDriverless[] = {"PT-560", "PT-870"};
-
+// Emulators registered at run time (tests), by model key; they take precedence over the table.
 struct Registry {
     std::mutex mutex;
     std::map<std::string, DriverEmulatorFactory> factories;
@@ -33,25 +22,21 @@ Registry& EmulatorRegistry() {
 }  // namespace
 
 std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model) {
-    const std::string key = Upper(model);
     {
         Registry& registry = EmulatorRegistry();
         std::lock_guard lock(registry.mutex);
-        if (auto it = registry.factories.find(key); it != registry.factories.end()) {
+        if (auto it = registry.factories.find(EmulatorModelKey(model));
+            it != registry.factories.end()) {
             return it->second();
         }
     }
-    // Models with an emulator of their own (a registered factory above takes precedence).
-    if (key == "KA-410")
-        return std::make_unique<Ka410Emulator>();
-    if (std::find(std::begin(kDriverless), std::end(kDriverless), key) != std::end(kDriverless)) {
-        return nullptr;
-    }
+    if (const EmulatorRow* row = FindEmulatorRow(model))
+        return row->create != nullptr ? row->create() : nullptr;
     return std::make_unique<GenericEmulator>();
 }
 
 void RegisterDriverEmulator(std::string model, DriverEmulatorFactory factory) {
     Registry& registry = EmulatorRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.factories[Upper(model)] = std::move(factory);
+    registry.factories[EmulatorModelKey(model)] = std::move(factory);
 }

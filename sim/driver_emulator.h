@@ -43,8 +43,9 @@ class DriverEmulator {
 
 using DriverEmulatorFactory = std::function<std::unique_ptr<DriverEmulator>()>;
 
-// The emulator for a model name ("WlanIOC", case-insensitive). Models without an emulator of their
-// own get the generic 802.11 one; PT-560 and PT-870 have no driver at all (nullptr).
+// The emulator for a model name ("WlanIOC", case-insensitive): a registered one, else its row's in
+// the emulator table (sim/emulator_table.h), else the generic 802.11 one. Rows without a driver
+// (PT-560, PT-870) give nullptr.
 std::unique_ptr<DriverEmulator> CreateDriverEmulator(std::string_view model);
 
 // Adds or replaces the emulator of a model (model emulators register here; tests may too).

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/registry_api.h"
+#include "sim/emulator_table.h"
 
 namespace {
 
@@ -414,8 +415,8 @@ std::uint32_t Fnv1a(const std::string& text) {
 }
 
 std::string DefaultMatchingId(const std::string& model) {
-    if (model == "PT-560")
-        return "pci\\ven_104c&dev_9066&subsys_9066104c&rev_00";
+    if (const std::string_view id = GetEmulatorDefaults(model).matchingId; !id.empty())
+        return std::string(id);
     char text[80];
     std::snprintf(text, sizeof text, "pci\\ven_1a2e&dev_%04x&subsys_%04x1a2e&rev_01",
                   Fnv1a(model) & 0xFFFF, (Fnv1a(model) >> 16) & 0xFFFF);
@@ -495,18 +496,22 @@ AdapterDesc ParseAdapter(const json& object, const std::string& place, std::size
         Fail(Member(place, "service_name"), "must not contain a backslash");
     }
     adapter.matchingId = text("matching_id", DefaultMatchingId(adapter.model));
-    adapter.description = text("description", "Norvo N-510 PCI Adapter");
-    adapter.driverFile = text("driver_file", AlnumOf(adapter.model, false) + ".sys");
+    const EmulatorDefaults& defaults = GetEmulatorDefaults(adapter.model);
+    adapter.description = text("description", std::string(defaults.description));
+    adapter.driverFile =
+        text("driver_file", defaults.driverFile.empty() ? AlnumOf(adapter.model, false) + ".sys"
+                                                        : std::string(defaults.driverFile));
     if (adapter.driverFile.find_first_of("\\/") != std::string::npos) {
         Fail(Member(place, "driver_file"), "must be a file name without folders");
     }
-    if (!ParseVersion(text("driver_version", "1.0.0.1"), &adapter.driverVersion)) {
+    if (!ParseVersion(text("driver_version", std::string(defaults.driverVersion)),
+                      &adapter.driverVersion)) {
         Fail(Member(place, "driver_version"), "must be four numbers like 5.1.2600.0");
     }
-    adapter.driverDate = text("driver_date", "2004-06-01");
+    adapter.driverDate = text("driver_date", std::string(defaults.driverDate));
     if (!ValidDate(adapter.driverDate))
         Fail(Member(place, "driver_date"), "must be YYYY-MM-DD");
-    adapter.firmwareVersion = text("firmware_version", "1.0.0.1");
+    adapter.firmwareVersion = text("firmware_version", std::string(defaults.firmwareVersion));
     adapter.regulatoryDomainJson = "16";
     if (const json* v = Find(object, "regulatory_domain")) {
         const std::string rPlace = Member(place, "regulatory_domain");

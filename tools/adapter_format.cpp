@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "adapter/model_catalogue.h"
 #include "adapter/nic.h"
 #include "adapter/nic_bss_description.h"
 #include "config/nic_profile_ip_setting.h"
@@ -205,22 +206,8 @@ std::string SurveyRatesText(const BYTE* rates, std::size_t count) {
 }
 
 std::string ModelName(int modelType) {
-    switch (modelType) {
-        case 2:
-            return "RM serial family";
-        case 3:
-            return "RM-415B";
-        case 4:
-            return "RM-470";
-        case 5:
-            return "PT-510";
-        case 6:
-            return "KA-410";
-        case 8:
-            return "RM-880";
-        default:
-            return "unknown";
-    }
+    const NICModelInfo* info = FindNICModel(modelType);
+    return info != nullptr ? std::string(info->displayName) : "unknown";
 }
 
 std::string EventName(DWORD code) {

@@ -13,6 +13,7 @@
 #include "config/registry_text.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -164,10 +165,6 @@ bool ReadValues(HKEY key, std::vector<Value>* values, std::vector<std::string>* 
         subKeys->emplace_back(name.data(), nameLength);
     }
     return true;
-}
-
-std::string JsonText(const nlohmann::json& json) {
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int Query(ToolContext& context, const std::string& rootOption, const std::string& keyArg,

@@ -9,6 +9,7 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
             text += std::to_string(nic->GetBSSCount()) + " network(s)";
             break;
         case kNICEventProfileMarks:
-            text += Marks(*nic).dump();
+            text += JsonText(Marks(*nic));
             break;
         case kNICEventAdapterList:
             text += std::to_string(session.List().GetCount()) + " adapter(s)";
@@ -103,7 +104,7 @@ int Watch(ToolContext& context, double seconds) {
     const bool json = context.options.json;
     session->SetEventSink([&context, session, json](const AdapterEvent& event) {
         if (json)
-            context.out << EventJson(*session, event).dump() << "\n";
+            context.out << JsonText(EventJson(*session, event)) << "\n";
         else
             context.out << EventText(*session, event) << "\n";
         context.out.flush();

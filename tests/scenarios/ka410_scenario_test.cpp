@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/registry.h"
-#include "models/nic_ka410.h"
-#include "sim/ka410_cipher.h"
+#include "models/ka410/nic_ka410.h"
+#include "sim/ka410/ka410_cipher.h"
 #include "tests/support/nic_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry_api.h"
+#include "sim/emulator_table.h"
 
 namespace {
 
@@ -128,6 +129,31 @@ TEST(MachineDescriptionTest, DefaultsFillTheMachine) {
     ASSERT_TRUE(ParseMachineDescription(R"({"os": "98"})", &desc, &error));
     ASSERT_EQ(desc.services.size(), 1u);
     EXPECT_EQ(desc.services[0].name, "MDC8021X");
+}
+
+// Each model's adapter defaults come from its row of the emulator table; names without a row get
+// the generic ones, with the driver file named after the model.
+TEST(MachineDescriptionTest, AdapterDefaultsFollowTheModelsEmulatorRow) {
+    MachineDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseMachineDescription(
+        R"({"adapters": [{"model": "KA-410"}, {"model": "pt-560"}, {"model": "NE-2000"},
+                         {"model": "PT-560", "matching_id": "pci\\given"}]})",
+        &desc, &error))
+        << error;
+    ASSERT_EQ(desc.adapters.size(), 4u);
+    const EmulatorDefaults& ka410 = GetEmulatorDefaults("KA-410");
+    EXPECT_EQ(desc.adapters[0].description, ka410.description);
+    EXPECT_EQ(desc.adapters[0].driverFile, "ka410.sys");
+    EXPECT_EQ(desc.adapters[0].firmwareVersion, ka410.firmwareVersion);
+    EXPECT_EQ(desc.adapters[0].driverDate, ka410.driverDate);
+    // The unmanaged card's hardware id, whatever the case of the model name.
+    EXPECT_EQ(desc.adapters[1].matchingId, "pci\\ven_104c&dev_9066&subsys_9066104c&rev_00");
+    EXPECT_EQ(desc.adapters[2].driverFile, "ne2000.sys");
+    EXPECT_EQ(desc.adapters[2].description, "Norvo N-510 PCI Adapter");
+    EXPECT_EQ(desc.adapters[2].matchingId.rfind("pci\\ven_1a2e&dev_", 0), 0u);
+    EXPECT_NE(desc.adapters[2].matchingId, desc.adapters[0].matchingId);
+    EXPECT_EQ(desc.adapters[3].matchingId, "pci\\given");
 }
 
 TEST(MachineDescriptionTest, RegistryValueSyntaxAndTimelineOrder) {

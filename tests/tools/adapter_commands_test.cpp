@@ -341,4 +341,29 @@ TEST(DemoCommand, TourAssociatesAndWatches) {
     EXPECT_NE(text.find("End of the demo."), std::string::npos);
 }
 
+// Stored texts may hold bytes that are not UTF-8 (a Latin-1 SSID written by an older program):
+// every JSON output stays valid, with such bytes replaced.
+TEST_F(AdapterCommandsTest, JsonOutputSurvivesBytesThatAreNotUtf8) {
+    ASSERT_EQ(
+        Fast({"profiles", "save", WriteFile("p.json", R"({"ProfileName":"Cafe","SSID":"Cafe"})")})
+            .status,
+        0);
+    const std::string latin1 =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lu-Mo, Inc.\\netpanel\\"
+        "{4E505300-0000-4000-8000-000B6B000007}\\Profiles\\0000]\r\n\"SSID\"=\"Caf\xE9\xFF\"\r\n";
+    const CtlResult import = Ctl({"reg", "import", WriteFile("l.reg", latin1)});
+    ASSERT_EQ(import.status, 0) << import.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "profiles", "list"},
+          std::vector<std::string>{"--json", "profiles", "show", "Cafe"}}) {
+        const CtlResult run = Fast(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        const json& profile = out.is_array() ? out.at(0) : out;
+        const std::string ssid = profile.contains("ssid") ? profile["ssid"] : profile["SSID"];
+        EXPECT_EQ(ssid, "Caf\xEF\xBF\xBD\xEF\xBF\xBD") << run.out;
+    }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "models/ka410_records.h"
+#include "models/ka410/ka410_records.h"
 #include "platform/le_bytes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "models/ka410_card_key.h"
+#include "models/ka410/ka410_card_key.h"
 
 #include "config/crypto.h"
 #include "config/random_source.h"

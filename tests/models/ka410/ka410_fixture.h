@@ -17,7 +17,7 @@
 #include "adapter/ndis_oids.h"
 #include "config/random_source.h"
 #include "config/registry.h"
-#include "models/nic_ka410.h"
+#include "models/ka410/nic_ka410.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"
 #include "platform/message_loop.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/random_source.h"
-#include "models/ka410_card_key.h"
+#include "models/ka410/ka410_card_key.h"
 
 namespace {
 constexpr const char* kCardId = "0f8fad5b-d9cb-469f-a165-70867728950e";

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "platform/registry_api.h"
-#include "sim/ka410_regulatory.h"
+#include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_registry.h"
-#include "sim_test_util.h"
+#include "tests/sim/sim_test_util.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "models/nic_ka410.h"
+#include "models/ka410/nic_ka410.h"
 
 #include <vector>
 
 #include "adapter/ndis_oids.h"
 #include "config/registry.h"
-#include "models/ka410_card_key.h"
-#include "models/ka410_driver_params.h"
-#include "models/ka410_tables.h"
+#include "models/ka410/ka410_card_key.h"
+#include "models/ka410/ka410_driver_params.h"
+#include "models/ka410/ka410_tables.h"
 #include "models/model_conversions.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"

@@ -5,8 +5,8 @@
 
 #include "config/registry.h"
 #include "models/driver_parameters.h"
-#include "models/ka410_card_key.h"
-#include "models/ka410_driver_params.h"
+#include "models/ka410/ka410_card_key.h"
+#include "models/ka410/ka410_driver_params.h"
 #include "platform/os_version.h"
 #include "platform/registry_api.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "adapter/ndis_wlan.h"
-#include "models/ka410_card_key.h"
-#include "models/ka410_tables.h"
-#include "tests/models/ka410_fixture.h"
+#include "models/ka410/ka410_card_key.h"
+#include "models/ka410/ka410_tables.h"
+#include "tests/models/ka410/ka410_fixture.h"
 
 namespace {
 

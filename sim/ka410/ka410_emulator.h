@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/driver_emulator.h"
-#include "sim/ka410_regulatory.h"
+#include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_description.h"
 
 namespace ka410 {

@@ -1,4 +1,4 @@
-#include "models/ka410_records.h"
+#include "models/ka410/ka410_records.h"
 
 #include <algorithm>
 

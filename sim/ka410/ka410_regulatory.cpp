@@ -1,4 +1,4 @@
-#include "sim/ka410_regulatory.h"
+#include "sim/ka410/ka410_regulatory.h"
 
 #include <algorithm>
 #include <iterator>

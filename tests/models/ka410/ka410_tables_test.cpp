@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "models/ka410_tables.h"
+#include "models/ka410/ka410_tables.h"
 #include "models/model_conversions.h"
 
 using Channels = std::vector<BYTE>;

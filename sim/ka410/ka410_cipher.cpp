@@ -1,4 +1,4 @@
-#include "sim/ka410_cipher.h"
+#include "sim/ka410/ka410_cipher.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>

@@ -1,8 +1,8 @@
-#include "models/ka410_driver_params.h"
+#include "models/ka410/ka410_driver_params.h"
 
 #include "config/registry.h"
-#include "models/ka410_card_key.h"
-#include "models/ka410_tables.h"
+#include "models/ka410/ka410_card_key.h"
+#include "models/ka410/ka410_tables.h"
 #include "models/model_conversions.h"
 #include "platform/trace.h"
 

@@ -1,4 +1,4 @@
-#include "models/ka410_tables.h"
+#include "models/ka410/ka410_tables.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "sim/ka410_emulator.h"
+#include "sim/ka410/ka410_emulator.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/trace.h"
 #include "sim/byte_writer.h"
-#include "sim/ka410_cipher.h"
+#include "sim/ka410/ka410_cipher.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
 #include "sim/sim_driver.h"

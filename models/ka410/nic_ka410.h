@@ -7,10 +7,11 @@
 #include <array>
 #include <string>
 
-#include "models/ka410_records.h"
+#include "adapter/model_catalogue.h"
+#include "models/ka410/ka410_records.h"
 #include "models/nic_model_driver.h"
 
-inline constexpr int kModelTypeKA410 = 6;
+inline constexpr int kModelTypeKA410 = kNICModelKA410;
 
 class CNICKA410 : public CNICModelDriver {
   public:
