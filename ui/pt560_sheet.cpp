@@ -4,17 +4,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QScreen>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "adapter/nic.h"
 #include "adapter/nic_events.h"
 #include "platform/trace.h"
 #include "ui/dialogs/dlg_advanced.h"
 #include "ui/lumo_tray_icon.h"
-#include "ui/pages/page_about.h"
-#include "ui/pages/page_config.h"
-#include "ui/pages/page_site_survey.h"
 #include "ui/qt_status_icon.h"
 #include "ui/resource_ids.h"
 #include "ui/string_table.h"
@@ -56,6 +51,11 @@ CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_Layout(this),
+      m_Tabs(this),
+      m_PageConfig(*this),
+      m_PageSiteSurvey(*this),
+      m_PageAbout(*this),
       m_Wnd([this](UINT msg, WPARAM wParam, LPARAM lParam) {
           return WindowProc(msg, wParam, lParam);
       }) {
@@ -63,19 +63,13 @@ CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
         backend = std::make_unique<QtStatusIcon>();
     m_pTrayIcon = std::make_unique<CLumoTrayIcon>(std::move(backend));
 
-    // The layout, the tabs and the pages are children of the sheet, which deletes them.
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_pTabs = new QTabWidget(this);
-    m_pTabs->setObjectName(QStringLiteral("sheetTabs"));
-    m_pTabs->setAccessibleName(QStringLiteral("Pages"));
-    layout->addWidget(m_pTabs);
-    m_pPageConfig = new CPageConfig(*this);
-    m_pPageSiteSurvey = new CPageSiteSurvey(*this);
-    m_pPageAbout = new CPageAbout(*this);
-    m_pTabs->addTab(m_pPageConfig, QStringLiteral("Configuration"));
-    m_pTabs->addTab(m_pPageSiteSurvey, QStringLiteral("Site Survey"));
-    m_pTabs->addTab(m_pPageAbout, QStringLiteral("About"));
+    m_Layout.setSizeConstraint(QLayout::SetFixedSize);
+    m_Tabs.setObjectName(QStringLiteral("sheetTabs"));
+    m_Tabs.setAccessibleName(QStringLiteral("Pages"));
+    m_Layout.addWidget(&m_Tabs);
+    m_Tabs.addTab(&m_PageConfig, QStringLiteral("Configuration"));
+    m_Tabs.addTab(&m_PageSiteSurvey, QStringLiteral("Site Survey"));
+    m_Tabs.addTab(&m_PageAbout, QStringLiteral("About"));
 }
 
 CPT560Sheet::~CPT560Sheet() {
@@ -87,8 +81,8 @@ bool CPT560Sheet::Create() {
     if (!m_Wnd.Exists() && !m_Wnd.Create())
         return false;
     // Every page exists from the start; the Configuration page ends active.
-    for (int page = m_pTabs->count() - 1; page >= 0; --page)
-        m_pTabs->setCurrentIndex(page);
+    for (int page = m_Tabs.count() - 1; page >= 0; --page)
+        m_Tabs.setCurrentIndex(page);
     setWindowTitle(LoadString(IDS_APP_TITLE));
     setWindowIcon(CLumoTrayIcon::LoadIcon(IDI_APP));
 
@@ -104,6 +98,8 @@ bool CPT560Sheet::Create() {
     QAction* exitAction = m_Menu.addAction(QString::fromLatin1(kExitText));
     connect(exitAction, &QAction::triggered, this, &CPT560Sheet::OnAppExit);
 
+    // The status block reads "not connected" until the first adapter reports.
+    m_PageConfig.RefreshStatus();
     CNICList::RegisterNIC(LoadStringView(IDS_UNMANAGED_HARDWARE_ID).data(), kNICModelPT560);
     m_NICList.SetProfilePolicy(kProfilePolicyAtStart);
     if (!m_NICList.Start(m_Wnd.GetSafeHwnd()))
@@ -125,15 +121,15 @@ AdapterView CPT560Sheet::GetCurrentView() {
 }
 
 void CPT560Sheet::EnableSheet(bool enable) {
-    m_pTabs->setEnabled(enable);
+    m_Tabs.setEnabled(enable);
 }
 
 bool CPT560Sheet::IsSheetEnabled() const {
-    return m_pTabs->isEnabled();
+    return m_Tabs.isEnabled();
 }
 
 void CPT560Sheet::ActivatePage(int index) {
-    m_pTabs->setCurrentIndex(index);
+    m_Tabs.setCurrentIndex(index);
 }
 
 LRESULT CPT560Sheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -155,25 +151,25 @@ LRESULT CPT560Sheet::OnAdapterNotify(WPARAM wParam, LPARAM lParam) {
     switch (static_cast<DWORD>(lParam)) {
         case kNICEventStatic:
             Trace("NIC static properties Changed.\n");
-            m_pPageConfig->RefreshStaticProperties();
-            m_pPageAbout->Refresh();
+            m_PageConfig.RefreshStaticProperties();
+            m_PageAbout.Refresh();
             break;
         case kNICEventDynamic:
             UpdateTrayIcon();
-            m_pPageConfig->RefreshStatus();
+            m_PageConfig.RefreshStatus();
             break;
         case kNICEventThroughput:
-            m_pPageConfig->RefreshThroughput();
+            m_PageConfig.RefreshThroughput();
             break;
         case kNICEventBSSList:
-            m_pPageSiteSurvey->RefillList();
+            m_PageSiteSurvey.RefillList();
             break;
         case kNICEventWZCControl:
-            m_pPageConfig->UpdateBusyState();
-            m_pPageSiteSurvey->UpdateBusyState();
+            m_PageConfig.UpdateBusyState();
+            m_PageSiteSurvey.UpdateBusyState();
             break;
         case kNICEventProfileMarks:
-            m_pPageConfig->ReloadProfileList();
+            m_PageConfig.ReloadProfileList();
             break;
         case kNICEventIPSetting:
         case kNICEventAdapterList:
@@ -196,7 +192,7 @@ void CPT560Sheet::UpdateTrayIcon() {
 void CPT560Sheet::OnAdapterGone() {
     if (!IsSheetEnabled()) {
         Trace("Sheet is disabled, Hide Sub dialog.\n");
-        CDlgAdvanced* advanced = m_pPageConfig->GetAdvancedDialog();
+        CDlgAdvanced* advanced = m_PageConfig.GetAdvancedDialog();
         if (advanced != nullptr && advanced->isVisible())
             advanced->reject();
         else

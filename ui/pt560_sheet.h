@@ -7,18 +7,19 @@
 #include <memory>
 
 #include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "adapter/nic_list.h"
 #include "platform/message_loop.h"
+#include "ui/pages/page_about.h"
+#include "ui/pages/page_config.h"
+#include "ui/pages/page_site_survey.h"
 #include "ui/sheet_host.h"
 #include "ui/status_icon_backend.h"
 
 class CLumoTrayIcon;
-class CPageAbout;
-class CPageConfig;
-class CPageSiteSurvey;
-class QTabWidget;
 class StatusIconBackend;
 
 class CPT560Sheet : public QWidget, public SheetHost {
@@ -54,10 +55,10 @@ class CPT560Sheet : public QWidget, public SheetHost {
     CNICList& GetNICList() { return m_NICList; }
     CLumoTrayIcon& GetTrayIcon() { return *m_pTrayIcon; }
     QMenu& GetTrayMenu() { return m_Menu; }
-    QTabWidget& GetTabs() { return *m_pTabs; }
-    CPageConfig& GetPageConfig() { return *m_pPageConfig; }
-    CPageSiteSurvey& GetPageSiteSurvey() { return *m_pPageSiteSurvey; }
-    CPageAbout& GetPageAbout() { return *m_pPageAbout; }
+    QTabWidget& GetTabs() { return m_Tabs; }
+    CPageConfig& GetPageConfig() { return m_PageConfig; }
+    CPageSiteSurvey& GetPageSiteSurvey() { return m_PageSiteSurvey; }
+    CPageAbout& GetPageAbout() { return m_PageAbout; }
     // The tray icon the sheet last chose (resource id).
     int GetTrayIconId() const { return m_nTrayIconId; }
 
@@ -71,10 +72,13 @@ class CPT560Sheet : public QWidget, public SheetHost {
     void ShowContextMenu();
     void RestoreAndActivate();
 
-    QTabWidget* m_pTabs = nullptr;         // a child of the sheet
-    CPageConfig* m_pPageConfig = nullptr;  // the pages belong to the tabs
-    CPageSiteSurvey* m_pPageSiteSurvey = nullptr;
-    CPageAbout* m_pPageAbout = nullptr;
+    // Children of the sheet held as members: each leaves its parent when it is destroyed, before
+    // the sheet's own clean-up of children, and the pages outlive the adapter list.
+    QVBoxLayout m_Layout;
+    QTabWidget m_Tabs;
+    CPageConfig m_PageConfig;
+    CPageSiteSurvey m_PageSiteSurvey;
+    CPageAbout m_PageAbout;
     MessageWindow m_Wnd;
     CNICList m_NICList;
     QMenu m_Menu;

@@ -23,30 +23,27 @@ constexpr int kRepeatIntervalMs = 80;
 
 }  // namespace
 
-CSpinButtons::CSpinButtons(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);  // owned by this widget
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The arrows are children of this widget, which deletes them.
-    m_pUp = new QToolButton(this);
-    m_pDown = new QToolButton(this);
-    m_pUp->setArrowType(Qt::UpArrow);
-    m_pDown->setArrowType(Qt::DownArrow);
-    m_pUp->setAccessibleName(QStringLiteral("Increase"));
-    m_pDown->setAccessibleName(QStringLiteral("Decrease"));
-    for (QToolButton* button : {m_pUp, m_pDown}) {
+CSpinButtons::CSpinButtons(QWidget* parent)
+    : QWidget(parent), m_Layout(this), m_Up(this), m_Down(this) {
+    m_Layout.setContentsMargins(0, 0, 0, 0);
+    m_Layout.setSpacing(0);
+    m_Up.setArrowType(Qt::UpArrow);
+    m_Down.setArrowType(Qt::DownArrow);
+    m_Up.setAccessibleName(QStringLiteral("Increase"));
+    m_Down.setAccessibleName(QStringLiteral("Decrease"));
+    for (QToolButton* button : {&m_Up, &m_Down}) {
         button->setAutoRepeat(true);
         button->setAutoRepeatDelay(kRepeatDelayMs);
         button->setAutoRepeatInterval(kRepeatIntervalMs);
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(18);
-        layout->addWidget(button);
+        m_Layout.addWidget(button);
     }
-    connect(m_pUp, &QToolButton::pressed, this, [this] { OnPressed(+1); });
-    connect(m_pDown, &QToolButton::pressed, this, [this] { OnPressed(-1); });
-    connect(m_pUp, &QToolButton::clicked, this, [this] { OnClicked(+1); });
-    connect(m_pDown, &QToolButton::clicked, this, [this] { OnClicked(-1); });
+    connect(&m_Up, &QToolButton::pressed, this, [this] { OnPressed(+1); });
+    connect(&m_Down, &QToolButton::pressed, this, [this] { OnPressed(-1); });
+    connect(&m_Up, &QToolButton::clicked, this, [this] { OnClicked(+1); });
+    connect(&m_Down, &QToolButton::clicked, this, [this] { OnClicked(-1); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
@@ -109,7 +106,7 @@ void CSpinButtons::OnPressed(int) {
 
 void CSpinButtons::OnClicked(int direction) {
     Step(direction, m_nPressedAtMs);
-    if (!m_pUp->isDown() && !m_pDown->isDown())
+    if (!m_Up.isDown() && !m_Down.isDown())
         m_bHolding = false;
 }
 

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class QLineEdit;
-class QToolButton;
 
 class CSpinButtons : public QWidget {
     Q_OBJECT
@@ -40,8 +41,9 @@ class CSpinButtons : public QWidget {
     void OnClicked(int direction);
 
     QLineEdit* m_pBuddy = nullptr;
-    QToolButton* m_pUp = nullptr;
-    QToolButton* m_pDown = nullptr;
+    QVBoxLayout m_Layout;
+    QToolButton m_Up;
+    QToolButton m_Down;
     int m_nLower = 0;
     int m_nUpper = 100;
     int m_nPos = 0;

@@ -35,7 +35,6 @@ CPageConfig::CPageConfig(SheetHost& host, QWidget* parent)
     connect(m_pUi->id1011, &QCheckBox::toggled, this, &CPageConfig::UpdateEnables);
     connect(m_pUi->id1005, &QComboBox::currentIndexChanged, this, &CPageConfig::UpdateEnables);
     UpdateEnables();
-    RefreshStatus();
 }
 
 CPageConfig::~CPageConfig() = default;

@@ -19,6 +19,7 @@ class CPageConfig;
 class CPageConfig : public QWidget {
     Q_OBJECT
   public:
+    // Builds the controls; it asks the host nothing until its first refresh.
     CPageConfig(SheetHost& host, QWidget* parent = nullptr);
     ~CPageConfig() override;
 

@@ -26,7 +26,7 @@ void CPageSiteSurvey::RefillList() {
     const int count = adapter->GetBSSCount();
     for (int i = 0; i < count; ++i) {
         const std::array<QString, kBSSColumns> texts = BSSRowTexts(adapter->GetBSS(i), wpaCapable);
-        // The list owns its rows.
+        // The list takes the row (QTreeWidgetItem is owned by its tree).
         auto* row = new QTreeWidgetItem(m_pUi->id1076);
         for (int column = 0; column < kBSSColumns; ++column)
             row->setText(column, texts[static_cast<size_t>(column)]);
