@@ -1,5 +1,6 @@
 // How netpanelctl shows adapters, their status and their scan lists: JSON objects with the field
-// names scripts rely on, and aligned text for people in the program's own words.
+// names scripts rely on, and aligned text for people in the program's own words (the words come
+// from core/presentation_text.h, the values from adapter snapshots).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -8,25 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/adapter_snapshot.h"
+#include "core/presentation_text.h"
 #include "platform/win_types.h"
 
 class CNIC;
 class CNICBSSDescription;
 
-// "%02X:%02X:%02X:%02X:%02X:%02X".
-std::string FormatMac(const BYTE* mac);
-// A rate in 500 kbit/s units: "54 Mbps", "5.5 Mbps"; 0 is "Auto".
-std::string FormatRate(BYTE rate);
-// The quality word of a percentage: "Good", "Fair", "Poor"; "Not Applicable" outside 1..100.
-std::string QualityWord(int percent);
-// A percentage with its word ("80% (Good)"), or "Not Applicable" outside 1..100.
-std::string FormatQuality(int percent);
-// The site survey's signal: (RSSI + 200) * 100 / 190, truncated, clamped to 0..100.
-int SurveySignal(LONG rssi);
-// The site survey's rates text of up to 16 supported-rate bytes.
-std::string SurveyRatesText(const BYTE* rates, std::size_t count);
-// The model's name for people ("KA-410"), or "unknown".
-std::string ModelName(int modelType);
 // The name of an adapter event in watch output ("dynamic"); "other" for codes outside the table.
 std::string EventName(DWORD code);
 // "0x676E6169".

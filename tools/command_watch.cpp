@@ -35,21 +35,20 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
         return text;
     }
     switch (event.code) {
-        case kNICEventDynamic:
-            if (!nic->IsActive()) {
+        case kNICEventDynamic: {
+            const AdapterSnapshot s = TakeAdapterSnapshot(*nic, SnapshotRadio::kSkip);
+            if (!s.active) {
                 text += "inactive";
-            } else if (nic->m_MediaState != NdisMediaStateConnected) {
+            } else if (!s.IsConnected()) {
                 text += "not connected";
             } else {
-                text += "\"" + nic->m_strSSID + "\" " + FormatMac(nic->m_aucBSSID.data()) +
-                        " channel " + std::to_string(nic->m_ucCurrentChannel) + ", " +
-                        FormatRate(nic->m_ucCurrentTxRate) + ", " + std::to_string(nic->m_lRSSI) +
-                        " dBm, signal " +
-                        (nic->m_dwNetworkMode == Ndis802_11Infrastructure
-                             ? FormatQuality(nic->m_ucSignal)
-                             : "Not Applicable");
+                text += "\"" + s.ssid + "\" " + FormatMac(s.bssid.data()) + " channel " +
+                        std::to_string(s.channel) + ", " + FormatRate(s.txRate) + ", " +
+                        std::to_string(s.rssi) + " dBm, signal " +
+                        (s.IsInfrastructure() ? FormatQuality(s.signal) : kNotApplicableText);
             }
             break;
+        }
         case kNICEventThroughput: {
             DWORD tx = 0, rx = 0;
             nic->GetLastSample(tx, rx);
@@ -65,10 +64,12 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
         case kNICEventAdapterList:
             text += std::to_string(session.List().GetCount()) + " adapter(s)";
             break;
-        case kNICEventStatic:
-            text += "MAC " + FormatMac(nic->m_aucMACAddress.data()) + ", firmware " +
-                    nic->m_strFirmwareVersion;
+        case kNICEventStatic: {
+            const CNICStaticProperty& st = nic->GetStaticProperty();
+            text += "MAC " + FormatMac(st.m_aucMACAddress.data()) + ", firmware " +
+                    st.m_strFirmwareVersion;
             break;
+        }
         case kNICEventWZCControl:
             text += nic->GetWZCControlState() ? "under WZC control" : "released by WZC";
             break;

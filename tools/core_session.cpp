@@ -5,19 +5,12 @@
 #include "adapter/nic.h"
 #include "adapter/nic_events.h"
 #include "adapter/nic_list.h"
-#include "models/model_factory.h"
-#include "platform/ndis_request.h"
-#include "platform/os_version.h"
-#include "platform/registry_api.h"
-#include "platform/system_paths.h"
-#include "sim/machine_description.h"
-#include "sim/sim_machine.h"
-#include "tools/demo_machine.h"
+#include "core/core_startup.h"
+#include "platform/clock.h"
 #include "tools/tool_context.h"
 
 namespace {
 
-constexpr char kSocketPrefix[] = "unix:";
 constexpr std::uint64_t kWaitSliceMs = 100;
 
 }  // namespace
@@ -25,55 +18,19 @@ constexpr std::uint64_t kWaitSliceMs = 100;
 CoreSession::CoreSession(ToolContext& context) : context_(context) {}
 
 CoreSession::~CoreSession() {
-    // The adapters go first (they close their devices), then the window they report to, the loop,
-    // and last the machine that served them.
-    list_.reset();
+    // The adapters go first (they close their devices), with the machine that served them, then
+    // the window they reported to and the loop.
+    core_.reset();
     window_.reset();
     loop_.reset();
-    if (endpointSet_ || socketSet_)
-        W32N_ResetTransport();
-    machine_.reset();
-    if (homeSet_)
-        SetSimulatedHome({});
 }
 
-bool CoreSession::BuildMachine(std::string* error) {
-    const GlobalOptions& options = context_.options;
-    if (!options.driver.empty()) {
-        if (options.driver.rfind(kSocketPrefix, 0) != 0 ||
-            options.driver.size() == sizeof kSocketPrefix - 1) {
-            *error = "--driver: expected unix:PATH, got \"" + options.driver + "\"";
-            return false;
-        }
-        W32N_UseSocketTransport(options.driver.substr(sizeof kSocketPrefix - 1));
-        socketSet_ = true;
-        return true;
-    }
+CNICList& CoreSession::List() {
+    return core_->List();
+}
 
-    MachineDescription desc;
-    std::string parseError;
-    if (options.machine.empty()) {
-        if (!ParseMachineDescription(DemoMachineJson(), &desc, &parseError)) {
-            *error = "the embedded demo machine: " + parseError;
-            return false;
-        }
-    } else if (!LoadMachineDescription(options.machine, &desc, &parseError)) {
-        *error = options.machine + ": " + parseError;
-        return false;
-    }
-    if (!options.os.empty()) {
-        // --os wins over the description: the machine is built where that family keeps things.
-        desc.os = options.os;
-        desc.version = *PlatformVersionFromName(options.os);
-    }
-    machine_ = SimMachine::Create(std::move(desc), &parseError);
-    if (!machine_) {
-        *error = "cannot build the machine: " + parseError;
-        return false;
-    }
-    W32N_SetInProcessEndpoint(machine_.get());
-    endpointSet_ = true;
-    return true;
+SimMachine* CoreSession::Machine() {
+    return core_->Machine();
 }
 
 bool CoreSession::Start(std::string* error) {
@@ -81,12 +38,19 @@ bool CoreSession::Start(std::string* error) {
         *error = "";  // OpenHives has said why
         return false;
     }
-    if (!context_.options.home.empty()) {
-        SetSimulatedHome(context_.options.home);
-        homeSet_ = true;
-    }
-    if (!BuildMachine(error))
+    const GlobalOptions& options = context_.options;
+    CoreStartupOptions startup;
+    startup.home = options.home;
+    startup.machine = options.machine;
+    startup.driver = options.driver;
+    startup.os = options.os;
+    startup.openHives = false;  // the context holds them for the commands that need no adapters
+    core_ = std::make_unique<CoreStartup>();
+    if (!core_->Open(startup, error)) {
+        if (!options.driver.empty())
+            *error = "--driver: " + *error;
         return false;
+    }
 
     loop_ = std::make_unique<MessageLoop>();
     startMs_ = loop_->GetClock().NowMs();
@@ -96,15 +60,7 @@ bool CoreSession::Start(std::string* error) {
         *error = "cannot create the notification window";
         return false;
     }
-    // As the tray program does at start: the model classes, and the one card it leaves alone.
-    InstallModelFactory();
-    CNICList::RegisterNIC(kNICUnmanagedMatchingId, kNICModelPT560);
-    list_ = std::make_unique<CNICList>();
-    if (!list_->Start(window_->GetSafeHwnd())) {
-        *error = "cannot start the adapter list";
-        return false;
-    }
-    return true;
+    return core_->StartList(window_->GetSafeHwnd(), error);
 }
 
 LRESULT CoreSession::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -112,9 +68,13 @@ LRESULT CoreSession::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     AdapterEvent event;
     event.t = ElapsedMs();
-    event.adapter = list_ ? list_->GetCurrentIndex() : -1;
-    if (list_ && event.adapter >= list_->GetCount())
-        event.adapter = -1;
+    // While the list shuts down it is gone already.
+    event.adapter = -1;
+    if (core_ && core_->HasList()) {
+        event.adapter = List().GetCurrentIndex();
+        if (event.adapter >= List().GetCount())
+            event.adapter = -1;
+    }
     event.code = static_cast<DWORD>(lParam);
     events_.push_back(event);
     if (sink_)
@@ -125,13 +85,14 @@ LRESULT CoreSession::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 CNIC* CoreSession::Adapter(int index, int* resolved, std::string* error) {
-    const int count = list_->GetCount();
+    CNICList& list = List();
+    const int count = list.GetCount();
     if (count == 0) {
         *error = "no adapter found";
         return nullptr;
     }
     if (index < 0) {
-        index = list_->GetCurrentIndex();
+        index = list.GetCurrentIndex();
         if (index < 0 || index >= count)
             index = 0;
     } else if (index >= count) {
@@ -141,7 +102,7 @@ CNIC* CoreSession::Adapter(int index, int* resolved, std::string* error) {
     }
     if (resolved != nullptr)
         *resolved = index;
-    return list_->GetAt(index);
+    return list.GetAt(index);
 }
 
 void CoreSession::Run(DWORD ms) {

@@ -1,8 +1,8 @@
-// What every adapter command of netpanelctl runs on: the hives, the machine (simulated in this
-// process, or a running wlansim reached through its socket), the clock, a message loop, and the
-// adapter list started with a window of its own that records every event the list relays. In the
-// shell one session serves every command, so the machine, its timeline and the adapters' state
-// carry over from one line to the next.
+// What every adapter command of netpanelctl runs on: the core's start-up (core/core_startup.h: the
+// machine, simulated in this process or a running wlansim reached through its socket, the models
+// and the adapter list), a message loop, and a window of its own that records every event the list
+// relays. In the shell one session serves every command, so the machine, its timeline and the
+// adapters' state carry over from one line to the next.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 class CNIC;
 class CNICList;
+class CoreStartup;
 class SimMachine;
 class ToolContext;
 
@@ -37,8 +38,8 @@ class CoreSession {
     // and attaches every adapter, running its first status cycle). False with error on failure.
     bool Start(std::string* error);
 
-    CNICList& List() { return *list_; }
-    SimMachine* Machine() { return machine_.get(); }
+    CNICList& List();
+    SimMachine* Machine();
 
     // The adapter --adapter N names; with index -1 the current adapter, or the first one when none
     // is current. Null with error when there is no such adapter. *resolved receives its index.
@@ -60,20 +61,15 @@ class CoreSession {
 
   private:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    bool BuildMachine(std::string* error);
 
     ToolContext& context_;
-    std::unique_ptr<SimMachine> machine_;
     std::unique_ptr<MessageLoop> loop_;
     std::unique_ptr<MessageWindow> window_;
-    std::unique_ptr<CNICList> list_;
+    std::unique_ptr<CoreStartup> core_;  // destroyed before the window and the loop
     std::uint64_t startMs_ = 0;
     std::vector<AdapterEvent> events_;
     EventSink sink_;
     std::function<bool()> waitingFor_;
-    bool endpointSet_ = false;
-    bool socketSet_ = false;
-    bool homeSet_ = false;
 };
 
 // The session of the context, started on first use; null with a message on err when it cannot

@@ -1,6 +1,7 @@
 #include "platform/file_version.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,7 +107,9 @@ TEST(FileVersionTest, InconsistentStructuresAreRefused) {
 }
 
 TEST(FileVersionTest, FilesOnDisk) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "np_file_version";
+    // One folder per process: other runs of this test may use theirs at the same time.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("np_file_version_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     PEImageVersion app = Sample();
     app.fileType = VFT_APP;

@@ -1,6 +1,7 @@
 #include "platform/system_paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,7 +13,9 @@ namespace {
 class SystemPathsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        home_ = std::filesystem::temp_directory_path() / "np_system_paths";
+        // One folder per process: tests of other runs may use theirs at the same time.
+        home_ = std::filesystem::temp_directory_path() /
+                ("np_system_paths_" + std::to_string(::getpid()));
         std::filesystem::remove_all(home_);
         std::filesystem::create_directories(home_ / "drive_c" / "Windows" / "System32" / "drivers");
         std::ofstream(home_ / "drive_c" / "Windows" / "System32" / "drivers" / "ka410.sys") << "x";

@@ -11,7 +11,7 @@
 #include "sim/machine_description.h"
 #include "tests/platform/hive_test_util.h"
 #include "tools/adapter_format.h"
-#include "tools/demo_machine.h"
+#include "core/demo_machine.h"
 #include "tools/netpanelctl.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/demo_machine.h"
+#include "core/demo_machine.h"
 
 namespace {
 
