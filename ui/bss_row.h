@@ -25,18 +25,8 @@ constexpr int SurveyChannelFromKHz(DWORD kHz) {
     return 0;
 }
 
-// The signal percentage of an RSSI in dBm, as the list shows it (0..100).
-constexpr int SurveySignalFromRSSI(LONG rssi) {
-    const long p = (static_cast<long>(rssi) + 200) * 100 / 190;
-    return static_cast<int>(p < 0 ? 0 : p > 100 ? 100 : p);
-}
-
-// The rates text of the 16 supported-rate bytes.
-QString SurveyRatesText(const BYTE (&rates)[16]);
-
 std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool wpaCapable);
 
 static_assert(SurveyChannelFromKHz(2412000) == 1 && SurveyChannelFromKHz(2484000) == 14);
 static_assert(SurveyChannelFromKHz(5180000) == 36 && SurveyChannelFromKHz(4920000) == 240);
-static_assert(SurveySignalFromRSSI(-10) == 100 && SurveySignalFromRSSI(-200) == 0);
-static_assert(SurveySignalFromRSSI(-95) == 55 && SurveySignalFromRSSI(0) == 100);
+static_assert(SurveyChannelFromKHz(2400000) == 0 && SurveyChannelFromKHz(65547) == 0);

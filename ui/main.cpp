@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     CPT560UTLApp app;
-    switch (app.InitInstance(CoreOptions::FromEnvironment())) {
+    switch (app.InitInstance(CoreStartupOptions::FromEnvironment())) {
         case CPT560UTLApp::StartResult::kSecondInstance:
             return 0;
         case CPT560UTLApp::StartResult::kFailed:

@@ -47,7 +47,7 @@ const char* TrayMessageName(UINT message) {
 
 }  // namespace
 
-CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
+CPT560Sheet::CPT560Sheet(CoreStartup& core, std::unique_ptr<StatusIconBackend> backend)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -56,6 +56,7 @@ CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
       m_PageConfig(*this),
       m_PageSiteSurvey(*this),
       m_PageAbout(*this),
+      m_Core(core),
       m_Wnd([this](UINT msg, WPARAM wParam, LPARAM lParam) {
           return WindowProc(msg, wParam, lParam);
       }) {
@@ -72,10 +73,7 @@ CPT560Sheet::CPT560Sheet(std::unique_ptr<StatusIconBackend> backend)
     m_Tabs.addTab(&m_PageAbout, QStringLiteral("About"));
 }
 
-CPT560Sheet::~CPT560Sheet() {
-    // The adapters stop reporting before the window they report to goes.
-    m_NICList.SelectCurrent(nullptr);
-}
+CPT560Sheet::~CPT560Sheet() = default;
 
 bool CPT560Sheet::Create() {
     if (!m_Wnd.Exists() && !m_Wnd.Create())
@@ -100,10 +98,14 @@ bool CPT560Sheet::Create() {
 
     // The status block reads "not connected" until the first adapter reports.
     m_PageConfig.RefreshStatus();
-    CNICList::RegisterNIC(LoadStringView(IDS_UNMANAGED_HARDWARE_ID).data(), kNICModelPT560);
-    m_NICList.SetProfilePolicy(kProfilePolicyAtStart);
-    if (!m_NICList.Start(m_Wnd.GetSafeHwnd()))
+    // The core registered the card the program leaves alone (string 19) when it opened.
+    static_assert(LoadStringView(IDS_UNMANAGED_HARDWARE_ID) == kNICUnmanagedMatchingId);
+    m_Core.List().SetProfilePolicy(kProfilePolicyAtStart);
+    std::string error;
+    if (!m_Core.StartList(m_Wnd.GetSafeHwnd(), &error)) {
+        Trace("error: %s\n", error.c_str());
         return false;
+    }
 
     adjustSize();
     if (const QScreen* area = screen())
@@ -113,11 +115,11 @@ bool CPT560Sheet::Create() {
 }
 
 CNIC* CPT560Sheet::GetCurrentAdapter() {
-    return m_NICList.GetCurrent();
+    return m_Core.List().GetCurrent();
 }
 
-AdapterView CPT560Sheet::GetCurrentView() {
-    return ReadAdapterView(m_NICList.GetCurrent());
+AdapterSnapshot CPT560Sheet::GetCurrentSnapshot() {
+    return TakeAdapterSnapshot(*m_Core.List().GetCurrent(), SnapshotRadio::kSkip);
 }
 
 void CPT560Sheet::EnableSheet(bool enable) {
@@ -182,10 +184,10 @@ LRESULT CPT560Sheet::OnAdapterNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPT560Sheet::UpdateTrayIcon() {
-    const AdapterView view = GetCurrentView();
-    m_nTrayIconId = TrayIconFor(view);
+    const AdapterSnapshot adapter = GetCurrentSnapshot();
+    m_nTrayIconId = TrayIconFor(adapter);
     m_pTrayIcon->SetIcon(m_nTrayIconId);
-    if (!view.bActive)
+    if (!adapter.active)
         OnAdapterGone();
 }
 

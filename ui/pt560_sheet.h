@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "adapter/nic_list.h"
+#include "core/core_startup.h"
 #include "platform/message_loop.h"
 #include "ui/pages/page_about.h"
 #include "ui/pages/page_config.h"
@@ -29,8 +30,9 @@ class CPT560Sheet : public QWidget, public SheetHost {
     static constexpr int kPageSiteSurvey = 1;
     static constexpr int kPageAbout = 2;
 
-    // backend: the notification area the tray icon lives in (the Qt status icon when null).
-    explicit CPT560Sheet(std::unique_ptr<StatusIconBackend> backend = nullptr);
+    // core: the opened core whose adapter list the sheet starts and reads; backend: the
+    // notification area the tray icon lives in (the Qt status icon when null).
+    explicit CPT560Sheet(CoreStartup& core, std::unique_ptr<StatusIconBackend> backend = nullptr);
     ~CPT560Sheet() override;
 
     // Creates the pages' windows, the tray icon and its menu, and starts the adapter list on the
@@ -39,7 +41,7 @@ class CPT560Sheet : public QWidget, public SheetHost {
 
     // SheetHost.
     CNIC* GetCurrentAdapter() override;
-    AdapterView GetCurrentView() override;
+    AdapterSnapshot GetCurrentSnapshot() override;
     void EnableSheet(bool enable) override;
     bool IsSheetEnabled() const override;
     QWidget* GetDialogParent() override { return this; }
@@ -52,7 +54,7 @@ class CPT560Sheet : public QWidget, public SheetHost {
     void OnAppExit();
 
     HWND GetSafeHwnd() const { return m_Wnd.GetSafeHwnd(); }
-    CNICList& GetNICList() { return m_NICList; }
+    CNICList& GetNICList() { return m_Core.List(); }
     CLumoTrayIcon& GetTrayIcon() { return *m_pTrayIcon; }
     QMenu& GetTrayMenu() { return m_Menu; }
     QTabWidget& GetTabs() { return m_Tabs; }
@@ -79,8 +81,8 @@ class CPT560Sheet : public QWidget, public SheetHost {
     CPageConfig m_PageConfig;
     CPageSiteSurvey m_PageSiteSurvey;
     CPageAbout m_PageAbout;
+    CoreStartup& m_Core;
     MessageWindow m_Wnd;
-    CNICList m_NICList;
     QMenu m_Menu;
     std::unique_ptr<CLumoTrayIcon> m_pTrayIcon;
     int m_nTrayIconId = 0;

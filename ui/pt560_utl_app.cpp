@@ -1,8 +1,16 @@
 #include "ui/pt560_utl_app.h"
 
+#include "adapter/app_identity.h"
 #include "platform/trace.h"
+#include "ui/gui_loop.h"
 #include "ui/pt560_sheet.h"
-#include "ui/status_icon_backend.h"
+
+namespace {
+
+constexpr char kCompanyKey[] = "Lu-Mo, Inc.";
+constexpr char kProgramName[] = "netpanel";
+
+}  // namespace
 
 CPT560UTLApp::CPT560UTLApp() = default;
 
@@ -10,7 +18,7 @@ CPT560UTLApp::~CPT560UTLApp() {
     ExitInstance();
 }
 
-CPT560UTLApp::StartResult CPT560UTLApp::InitInstance(const CoreOptions& options,
+CPT560UTLApp::StartResult CPT560UTLApp::InitInstance(const CoreStartupOptions& options,
                                                      const std::string& lockFolder,
                                                      std::unique_ptr<StatusIconBackend> backend) {
     switch (m_Instance.Acquire(kInstanceMutexName, lockFolder)) {
@@ -23,17 +31,24 @@ CPT560UTLApp::StartResult CPT560UTLApp::InitInstance(const CoreOptions& options,
             m_strError = "cannot create the instance lock " + m_Instance.GetPath().string();
             return StartResult::kFailed;
     }
-    if (!m_Core.Start(options, &m_strError))
+    SetAppIdentity(kCompanyKey, kProgramName);
+    m_pLoop = CreateGuiLoop();
+    m_pCore = std::make_unique<CoreStartup>();
+    if (!m_pCore->Open(options, &m_strError)) {
+        ExitInstance();
         return StartResult::kFailed;
-    m_pSheet = std::make_unique<CPT560Sheet>(std::move(backend));
+    }
+    m_pSheet = std::make_unique<CPT560Sheet>(*m_pCore, std::move(backend));
     if (!m_pSheet->Create()) {
         m_strError = "cannot create the main window";
-        m_pSheet.reset();
+        ExitInstance();
         return StartResult::kFailed;
     }
     return StartResult::kRun;
 }
 
 void CPT560UTLApp::ExitInstance() {
+    m_pCore.reset();
     m_pSheet.reset();
+    m_pLoop.reset();
 }

@@ -2,7 +2,7 @@
 // page's actions go to), enabling the sheet around a sub-dialog, and the window dialogs belong to.
 #pragma once
 
-#include "ui/adapter_view.h"
+#include "core/adapter_snapshot.h"
 
 class CNIC;
 class QWidget;
@@ -12,7 +12,8 @@ class SheetHost {
     virtual ~SheetHost() = default;
     // The current adapter; the never-attached default object when none is current. Never null.
     virtual CNIC* GetCurrentAdapter() = 0;
-    virtual AdapterView GetCurrentView() = 0;
+    // A value snapshot of the current adapter (no driver request is made for it).
+    virtual AdapterSnapshot GetCurrentSnapshot() = 0;
     virtual void EnableSheet(bool enable) = 0;
     virtual bool IsSheetEnabled() const = 0;
     virtual QWidget* GetDialogParent() = 0;

@@ -2,7 +2,7 @@
 // Not connected while it has no link, Good in ad hoc mode, else by the signal percentage.
 #pragma once
 
-#include "ui/adapter_view.h"
+#include "core/adapter_snapshot.h"
 #include "ui/resource_ids.h"
 
 inline constexpr int kGoodSignal = 60;
@@ -20,10 +20,10 @@ constexpr int TrayIconForSignal(bool infrastructure, int signal) {
     return IDI_POOR;
 }
 
-inline int TrayIconFor(const AdapterView& view) {
-    if (!view.bActive)
+inline int TrayIconFor(const AdapterSnapshot& adapter) {
+    if (!adapter.active)
         return IDI_APP;
-    if (!view.bConnected)
+    if (!adapter.IsConnected())
         return IDI_NOT_CONNECTED;
-    return TrayIconForSignal(view.bInfrastructure, view.ucSignal);
+    return TrayIconForSignal(adapter.IsInfrastructure(), adapter.signal);
 }

@@ -22,15 +22,6 @@ CNICBSSDescription MakeBSS(const char* ssid, DWORD kHz, std::initializer_list<BY
     return bss;
 }
 
-TEST(SiteSurveyRow, RatesEndAtZeroAndSixMegabitsMeansTheFullGList) {
-    const BYTE b[16] = {0x82, 0x84, 11, 22, 0, 44};
-    EXPECT_EQ(SurveyRatesText(b), QStringLiteral("1/2/5.5/11 Mbps"));
-    const BYTE g[16] = {2, 4, 11, 22, 36, 12};
-    EXPECT_EQ(SurveyRatesText(g), QStringLiteral("1/2/5.5/11/6/9/12/18/24/36/48/54 Mbps"));
-    const BYTE none[16] = {};
-    EXPECT_EQ(SurveyRatesText(none), QStringLiteral(" Mbps"));
-}
-
 TEST(SiteSurveyRow, ColumnsOfAnInfrastructureNetwork) {
     CNICBSSDescription bss = MakeBSS("Lobby", 2437000, {2, 4, 11, 22});
     bss.Privacy = 1;
@@ -41,6 +32,7 @@ TEST(SiteSurveyRow, ColumnsOfAnInfrastructureNetwork) {
     EXPECT_EQ(row[3], QStringLiteral("Infrastructure"));
     EXPECT_EQ(row[4], QStringLiteral("WEP"));
     EXPECT_EQ(row[5], QStringLiteral("55%"));
+    EXPECT_EQ(row[6], QStringLiteral("1/2/5.5/11 Mbps"));
     bss.m_bWPA = TRUE;
     EXPECT_EQ(BSSRowTexts(bss, true)[4], QStringLiteral("WPA"));
     EXPECT_EQ(BSSRowTexts(bss, false)[4], QStringLiteral("YES"));

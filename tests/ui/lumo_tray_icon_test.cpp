@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "adapter/ndis_wlan.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "tests/ui/ui_fakes.h"
@@ -34,14 +35,19 @@ TEST(TrayIconChoice, SignalThresholdsAndAdHoc) {
 }
 
 TEST(TrayIconChoice, InactiveAdapterShowsTheApplicationIconAndNoLinkShowsNotConnected) {
-    AdapterView view;
-    view.ucSignal = 80;
-    view.bConnected = true;
-    EXPECT_EQ(TrayIconFor(view), IDI_APP);
-    view.bActive = true;
-    EXPECT_EQ(TrayIconFor(view), IDI_GOOD);
-    view.bConnected = false;
-    EXPECT_EQ(TrayIconFor(view), IDI_NOT_CONNECTED);
+    AdapterSnapshot adapter;
+    adapter.signal = 80;
+    adapter.mediaState = NdisMediaStateConnected;
+    adapter.networkMode = Ndis802_11Infrastructure;
+    EXPECT_EQ(TrayIconFor(adapter), IDI_APP);
+    adapter.active = true;
+    EXPECT_EQ(TrayIconFor(adapter), IDI_GOOD);
+    adapter.signal = 101;
+    EXPECT_EQ(TrayIconFor(adapter), IDI_NOT_CONNECTED);
+    adapter.networkMode = Ndis802_11IBSS;
+    EXPECT_EQ(TrayIconFor(adapter), IDI_GOOD);
+    adapter.mediaState = NdisMediaStateDisconnected;
+    EXPECT_EQ(TrayIconFor(adapter), IDI_NOT_CONNECTED);
 }
 
 // A tray icon on a fake notification area, with a window on a loop of the virtual clock.

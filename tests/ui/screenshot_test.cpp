@@ -14,8 +14,7 @@
 #include <QTest>
 
 #include "platform/clock.h"
-#include "tests/ui/ui_fakes.h"
-#include "tools/demo_machine.h"
+#include "tests/ui/app_fixture.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/dlg_advanced.h"
 #include "ui/lumo_tray_icon.h"
@@ -40,21 +39,13 @@ bool Save(QWidget* widget, const QString& name) {
 }
 
 TEST(Screenshots, SheetPagesAdvancedDialogAndTrayIcons) {
-    SetCurrentClock(std::make_shared<VirtualClock>());
-    const auto lockFolder = std::filesystem::temp_directory_path() / "netpanel-ui-shots";
-    std::filesystem::create_directories(lockFolder);
-    FakeStatusIcon::State tray;
     {
-        CPT560UTLApp app;
-        CoreOptions options;
-        options.memoryHives = true;
-        options.machineJson = std::string(DemoMachineJson());
-        ASSERT_EQ(
-            app.InitInstance(options, lockFolder.string(), std::make_unique<FakeStatusIcon>(tray)),
-            CPT560UTLApp::StartResult::kRun)
-            << app.GetError();
-        // Let the demo machine connect, scan and send traffic.
-        app.GetCore().Loop().RunFor(20000);
+        AppFixture fixture;
+        FakeStatusIcon::State& tray = fixture.tray;
+        ASSERT_EQ(fixture.Start(), CPT560UTLApp::StartResult::kRun) << fixture.App().GetError();
+        CPT560UTLApp& app = fixture.App();
+        // Let the demo machine scan and send traffic.
+        fixture.Run(20000);
         CPT560Sheet& sheet = *app.GetSheet();
         tray.action(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(sheet.isVisible());
@@ -77,8 +68,6 @@ TEST(Screenshots, SheetPagesAdvancedDialogAndTrayIcons) {
         // The same grab twice of the idle sheet gives the same picture: nothing left half drawn.
         EXPECT_EQ(sheet.grab().toImage(), sheet.grab().toImage());
     }
-    SetCurrentClock(std::make_shared<RealClock>());
-    std::filesystem::remove_all(lockFolder);
 
     // The tray icon states at the sizes trays use, on a light and a dark panel.
     const int ids[] = {IDI_APP, IDI_GOOD, IDI_FAIR, IDI_POOR, IDI_NOT_CONNECTED};

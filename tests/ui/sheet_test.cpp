@@ -15,8 +15,7 @@
 
 #include "adapter/nic_events.h"
 #include "platform/clock.h"
-#include "tests/ui/ui_fakes.h"
-#include "tools/demo_machine.h"
+#include "tests/ui/app_fixture.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/dlg_advanced.h"
 #include "ui/lumo_tray_icon.h"
@@ -30,44 +29,22 @@
 
 namespace {
 
-constexpr char kNoAdapters[] = R"({"os": "xp", "adapters": [], "networks": []})";
-
-// The program started on a machine of the test's choosing, on the virtual clock, with a fake
-// notification area and a lock folder of its own.
 class SheetTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetCurrentClock(std::make_shared<VirtualClock>());
-        lockFolder_ = std::filesystem::temp_directory_path() /
-                      ("netpanel-ui-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(lockFolder_);
+    void Start(const std::string& machineJson = {}) {
+        ASSERT_EQ(fixture_.Start(machineJson), CPT560UTLApp::StartResult::kRun)
+            << fixture_.App().GetError();
     }
-    void TearDown() override {
-        app_.reset();
-        SetCurrentClock(std::make_shared<RealClock>());
-        std::filesystem::remove_all(lockFolder_);
-    }
-    void Start(const std::string& machineJson) {
-        CoreOptions options;
-        options.memoryHives = true;
-        options.machineJson = machineJson;
-        app_ = std::make_unique<CPT560UTLApp>();
-        ASSERT_EQ(app_->InitInstance(options, lockFolder_.string(),
-                                     std::make_unique<FakeStatusIcon>(tray_)),
-                  CPT560UTLApp::StartResult::kRun)
-            << app_->GetError();
-    }
-    CPT560Sheet& sheet() { return *app_->GetSheet(); }
-    void Run(DWORD ms) { app_->GetCore().Loop().RunFor(ms); }
+    CPT560Sheet& sheet() { return *fixture_.App().GetSheet(); }
+    void Run(DWORD ms) { fixture_.Run(ms); }
     void Click(UINT message) { tray_.action(message); }
 
-    std::filesystem::path lockFolder_;
-    FakeStatusIcon::State tray_;
-    std::unique_ptr<CPT560UTLApp> app_;
+    AppFixture fixture_;
+    FakeStatusIcon::State& tray_ = fixture_.tray;
 };
 
 TEST_F(SheetTest, StartsHiddenWithOnlyTheTrayIconAndConfigurationActive) {
-    Start(std::string(DemoMachineJson()));
+    Start();
     EXPECT_FALSE(sheet().isVisible());
     EXPECT_TRUE(tray_.present);
     EXPECT_EQ(tray_.record.tip, LoadString(IDS_APP_TITLE));
@@ -93,21 +70,15 @@ TEST_F(SheetTest, StartsHiddenWithOnlyTheTrayIconAndConfigurationActive) {
 }
 
 TEST_F(SheetTest, ASecondInstanceEndsSilentlyAndAddsNoIcon) {
-    Start(std::string(DemoMachineJson()));
+    Start();
     FakeStatusIcon::State secondTray;
-    CPT560UTLApp second;
-    CoreOptions options;
-    options.memoryHives = true;
-    EXPECT_EQ(second.InitInstance(options, lockFolder_.string(),
-                                  std::make_unique<FakeStatusIcon>(secondTray)),
-              CPT560UTLApp::StartResult::kSecondInstance);
+    EXPECT_EQ(fixture_.StartSecond(secondTray), CPT560UTLApp::StartResult::kSecondInstance);
     EXPECT_EQ(secondTray.adds, 0);
-    EXPECT_EQ(second.GetSheet(), nullptr);
     EXPECT_TRUE(tray_.present);
 }
 
 TEST_F(SheetTest, CloseBoxHidesAndOnlyExitEndsTheLoopWithZero) {
-    Start(std::string(DemoMachineJson()));
+    Start();
     Click(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(sheet().isVisible());
     EXPECT_FALSE(sheet().close());
@@ -118,19 +89,19 @@ TEST_F(SheetTest, CloseBoxHidesAndOnlyExitEndsTheLoopWithZero) {
     QTimer::singleShot(0, &sheet(), [this] { sheet().GetTrayMenu().actions()[0]->trigger(); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(sheet().isVisible());
-    app_.reset();
+    fixture_.Reset();
     EXPECT_FALSE(tray_.present);
 }
 
 TEST_F(SheetTest, DoubleClickWithoutAnActiveAdapterShowsNothing) {
-    Start(kNoAdapters);
+    Start(kNoAdaptersMachine);
     EXPECT_EQ(sheet().GetTrayIconId(), IDI_APP);
     Click(WM_LBUTTONDBLCLK);
     EXPECT_FALSE(sheet().isVisible());
 }
 
 TEST_F(SheetTest, SingleLeftClickOnlyBringsAVisibleSheetToTheFront) {
-    Start(std::string(DemoMachineJson()));
+    Start();
     Click(WM_LBUTTONDOWN);
     EXPECT_FALSE(sheet().isVisible());
     Click(WM_MOUSEMOVE);
@@ -145,16 +116,16 @@ TEST_F(SheetTest, SingleLeftClickOnlyBringsAVisibleSheetToTheFront) {
 }
 
 TEST_F(SheetTest, AdapterEventsReachThePagesAndTheTrayIcon) {
-    Start(std::string(DemoMachineJson()));
+    Start();
     Run(12000);
     QWidget* about = &sheet().GetPageAbout();
     EXPECT_EQ(FindDialogControlAs<QLineEdit>(about, 1084)->text(),
               QStringLiteral("00:0B:6B:12:34:56"));
     EXPECT_FALSE(FindDialogControlAs<QLineEdit>(about, 1077)->text().isEmpty());
     EXPECT_EQ(FindDialogControlAs<QLineEdit>(about, 1080)->text(), QStringLiteral("0.1.0.0"));
-    const AdapterView view = sheet().GetCurrentView();
-    ASSERT_TRUE(view.bActive);
-    EXPECT_EQ(sheet().GetTrayIconId(), TrayIconFor(view));
+    const AdapterSnapshot adapter = sheet().GetCurrentSnapshot();
+    ASSERT_TRUE(adapter.active);
+    EXPECT_EQ(sheet().GetTrayIconId(), TrayIconFor(adapter));
     EXPECT_EQ(tray_.record.icon.cacheKey(),
               CLumoTrayIcon::LoadIcon(sheet().GetTrayIconId()).cacheKey());
 
@@ -168,7 +139,7 @@ TEST_F(SheetTest, AdapterEventsReachThePagesAndTheTrayIcon) {
 }
 
 TEST_F(SheetTest, AdapterGoneClosesTheAdvancedDialogEnablesAndHidesTheSheet) {
-    Start(kNoAdapters);
+    Start(kNoAdaptersMachine);
     sheet().show();
     QTest::mouseClick(FindDialogControlAs<QPushButton>(&sheet().GetPageConfig(), 1091),
                       Qt::LeftButton);
@@ -193,7 +164,7 @@ TEST(AboutPage, FrequencyDomainLongNames) {
 
 // Every control a template names has an accessible name, so a screen reader can announce it.
 TEST_F(SheetTest, EveryControlHasAnAccessibleName) {
-    Start(kNoAdapters);
+    Start(kNoAdaptersMachine);
     QList<QWidget*> roots = {&sheet(), sheet().GetPageConfig().GetAdvancedDialog()};
     for (QWidget* root : roots) {
         for (QWidget* widget : root->findChildren<QWidget*>()) {

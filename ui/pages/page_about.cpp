@@ -1,7 +1,7 @@
 #include "ui/pages/page_about.h"
 
-#include "adapter/mac_address.h"
 #include "adapter/regulatory_domain.h"
+#include "core/presentation_text.h"
 #include "ui/dialog_ids.h"
 #include "ui/lumo_tray_icon.h"
 #include "ui/program_version.h"
@@ -51,10 +51,10 @@ QString CPageAbout::DomainLongName(WORD code) {
 }
 
 void CPageAbout::Refresh() {
-    const AdapterView view = m_Host.GetCurrentView();
-    m_pUi->id1077->setText(QString::fromStdString(view.strDriverVersion));
-    m_pUi->id1078->setText(QString::fromStdString(view.strDriverDate));
-    m_pUi->id1083->setText(QString::fromStdString(view.strFirmwareVersion));
-    m_pUi->id1084->setText(QString::fromStdString(FormatMAC(view.aucMAC.data())));
-    m_pUi->id1085->setText(DomainLongName(view.wRegulatoryDomain));
+    const AdapterSnapshot adapter = m_Host.GetCurrentSnapshot();
+    m_pUi->id1077->setText(QString::fromStdString(adapter.driverVersion));
+    m_pUi->id1078->setText(QString::fromStdString(adapter.driverText));
+    m_pUi->id1083->setText(QString::fromStdString(adapter.firmwareVersion));
+    m_pUi->id1084->setText(QString::fromStdString(FormatMac(adapter.mac.data())));
+    m_pUi->id1085->setText(DomainLongName(adapter.regulatoryDomain));
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "adapter/mac_address.h"
+#include "core/presentation_text.h"
+#include "ui/profile_list_view.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/dlg_advanced.h"
 #include "ui/sheet_host.h"
@@ -84,12 +85,12 @@ QString CPageConfig::RateText(BYTE rate) {
 }
 
 void CPageConfig::RefreshStaticProperties() {
-    const AdapterView view = m_Host.GetCurrentView();
+    const AdapterSnapshot adapter = m_Host.GetCurrentSnapshot();
     // The rate box: "Auto", then the adapter's rates; the chosen text stays when still listed.
     const QString previous = m_pUi->id1009->currentText();
     m_pUi->id1009->clear();
     m_pUi->id1009->addItem(LoadString(IDS_AUTO));
-    for (BYTE rate : view.aucSupportedRates)
+    for (BYTE rate : adapter.rates)
         m_pUi->id1009->addItem(RateText(rate) + LoadString(IDS_MBPS));
     const int keep = m_pUi->id1009->findText(previous);
     m_pUi->id1009->setCurrentIndex(keep >= 0 ? keep : 0);
@@ -98,33 +99,33 @@ void CPageConfig::RefreshStaticProperties() {
 }
 
 void CPageConfig::RefreshStatus() {
-    const AdapterView view = m_Host.GetCurrentView();
-    m_pUi->id1079->setText(view.ucChannel != 0 ? QString::number(view.ucChannel) : QString());
-    m_pUi->id1049->setText(RateText(view.ucTxRate));
-    m_pUi->id1066->setValue(std::min<int>(view.ucSignal, 100));
-    m_pUi->id1061->setValue(std::min<int>(view.ucLinkQuality, 100));
-    if (!view.bActive || !view.bConnected) {
+    const AdapterSnapshot adapter = m_Host.GetCurrentSnapshot();
+    m_pUi->id1079->setText(adapter.channel != 0 ? QString::number(adapter.channel) : QString());
+    m_pUi->id1049->setText(RateText(adapter.txRate));
+    m_pUi->id1066->setValue(std::min<int>(adapter.signal, 100));
+    m_pUi->id1061->setValue(std::min<int>(adapter.linkQuality, 100));
+    if (!adapter.active || !adapter.IsConnected()) {
         m_pUi->id1033->setText(LoadString(8));
         m_pUi->id1060->setText(LoadString(IDS_NOT_CONNECTED));
         m_pUi->id1064->setText(LoadString(IDS_NOT_CONNECTED));
         return;
     }
-    const QString type = LoadString(view.bInfrastructure ? 3 : 5);
-    const QString bssid = QString::fromStdString(FormatMAC(view.aucBSSID.data()));
+    const QString type = LoadString(adapter.IsInfrastructure() ? 3 : 5);
+    const QString bssid = QString::fromStdString(FormatMac(adapter.bssid.data()));
     m_pUi->id1033->setText(
-        QStringLiteral("<%1> - %2 - %3").arg(type, QString::fromStdString(view.strSSID), bssid));
-    m_pUi->id1060->setText(QualityText(view.ucLinkQuality));
-    m_pUi->id1064->setText(QualityText(view.ucSignal));
+        QStringLiteral("<%1> - %2 - %3").arg(type, QString::fromStdString(adapter.ssid), bssid));
+    m_pUi->id1060->setText(QualityText(adapter.linkQuality));
+    m_pUi->id1064->setText(QualityText(adapter.signal));
 }
 
 void CPageConfig::RefreshThroughput() {
-    const AdapterView view = m_Host.GetCurrentView();
-    m_pUi->id1055->setText(QString::number(view.dwTxPerSecond));
-    m_pUi->id1057->setText(QString::number(view.dwRxPerSecond));
+    const AdapterSnapshot adapter = m_Host.GetCurrentSnapshot();
+    m_pUi->id1055->setText(QString::number(adapter.txPerSecond));
+    m_pUi->id1057->setText(QString::number(adapter.rxPerSecond));
 }
 
 void CPageConfig::UpdateBusyState() {
-    const bool busy = m_Host.GetCurrentView().bWZCBusy;
+    const bool busy = m_Host.GetCurrentSnapshot().wzcControl;
     m_pUi->id1058->setEnabled(!busy);
     m_pUi->id1081->setEnabled(!busy);
 }

@@ -21,7 +21,7 @@ CPageSiteSurvey::~CPageSiteSurvey() = default;
 
 void CPageSiteSurvey::RefillList() {
     CNIC* adapter = m_Host.GetCurrentAdapter();
-    const bool wpaCapable = adapter->GetStaticProperty().m_bWPACapable != FALSE;
+    const bool wpaCapable = m_Host.GetCurrentSnapshot().wpaCapable;
     m_pUi->id1076->clear();
     const int count = adapter->GetBSSCount();
     for (int i = 0; i < count; ++i) {
@@ -35,5 +35,5 @@ void CPageSiteSurvey::RefillList() {
 }
 
 void CPageSiteSurvey::UpdateBusyState() {
-    m_pUi->id1089->setEnabled(!m_Host.GetCurrentView().bWZCBusy);
+    m_pUi->id1089->setEnabled(!m_Host.GetCurrentSnapshot().wzcControl);
 }
