@@ -44,12 +44,12 @@ inline constexpr std::array<NICModelInfo, 8> kNICModelCatalogue{{
      "RM serial family",
      false,
      true},
-    {kNICModelRM415B, {"RM-415B"}, "RM-415B", false, false},
-    {kNICModelRM470, {"RM-470"}, "RM-470", false, false},
+    {kNICModelRM415B, {"RM-415B"}, "RM-415B", true, false},
+    {kNICModelRM470, {"RM-470"}, "RM-470", true, false},
     {kNICModelPT510, {"PT-510"}, "PT-510", false, true},
     {kNICModelKA410, {"KA-410"}, "KA-410", true, true},
     {kNICModelPT560, {"PT-560"}, "PT-560", false, false},
-    {kNICModelRM880, {"RM-880"}, "RM-880", false, false},
+    {kNICModelRM880, {"RM-880"}, "RM-880", true, false},
     {kNICModelPT870, {"PT-870"}, "PT-870", false, false},
 }};
 

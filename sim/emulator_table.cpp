@@ -6,6 +6,9 @@
 
 #include "sim/generic_emulator.h"
 #include "sim/ka410/ka410_emulator.h"
+#include "sim/rm415b/rm415b_emulator.h"
+#include "sim/rm470/rm470_emulator.h"
+#include "sim/rm880/rm880_emulator.h"
 
 namespace {
 
@@ -29,15 +32,21 @@ constexpr std::array kEmulators{
     EmulatorRow{{"1", "RM-410", "RM-435", "RM-440", "RM-735", "RM-740", "RM-835", "RM-845"},
                 &Make<GenericEmulator>,
                 kGenericDefaults},
-    EmulatorRow{{"RM-415B"}, &Make<GenericEmulator>, kGenericDefaults},
-    EmulatorRow{{"RM-470"}, &Make<GenericEmulator>, kGenericDefaults},
+    EmulatorRow{{"RM-415B"},
+                &Make<Rm415bEmulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm415b.sys", "1.0.0.1", "2004-06-01", "1.2.0.5"}},
+    EmulatorRow{{"RM-470"},
+                &Make<Rm470Emulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm470.sys", "1.0.0.1", "2004-06-01", "1.0.0.1"}},
     EmulatorRow{{"PT-510"}, &Make<GenericEmulator>, kGenericDefaults},
     EmulatorRow{{"KA-410"},
                 &Make<Ka410Emulator>,
                 {"Norvo N-510 PCI Adapter", "", "ka410.sys", "1.0.0.1", "2004-06-01", "1.0.0.1"}},
     // PT-560 and PT-870 adapters have no driver the simulator can talk to.
     EmulatorRow{{"PT-560"}, nullptr, kPT560Defaults},
-    EmulatorRow{{"RM-880"}, &Make<GenericEmulator>, kGenericDefaults},
+    EmulatorRow{{"RM-880"},
+                &Make<Rm880Emulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm880.sys", "1.0.0.1", "2004-04-15", "2.1.0.7"}},
     EmulatorRow{{"PT-870"}, nullptr, kGenericDefaults},
 };
 

@@ -11,6 +11,7 @@
 #include "tools/command_table.h"
 #include "tools/core_session.h"
 #include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ class ProfilesCommand {
         if (context_.options.json)
             context_.out << JsonText(json) << "\n";
         else
-            context_.out << text << "\n";
+            context_.out << TerminalText(text) << "\n";
     }
 
     ToolContext& context_;

@@ -10,6 +10,7 @@
 #include "tools/command_table.h"
 #include "tools/core_session.h"
 #include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int Watch(ToolContext& context, double seconds) {
         if (json)
             context.out << JsonText(EventJson(*session, event)) << "\n";
         else
-            context.out << EventText(*session, event) << "\n";
+            context.out << TerminalText(EventText(*session, event)) << "\n";
         context.out.flush();
     });
     session->Run(static_cast<DWORD>(seconds * 1000.0));
