@@ -1,7 +1,9 @@
 #include "ui/gui_loop.h"
 
+#include "platform/qt/qt_loop_backend.h"
+
 std::unique_ptr<MessageLoop> CreateGuiLoop() {
-    // The standalone loop on this thread: messages sent on this thread are handled at once. Its
-    // timers are driven by whoever runs the loop; the Qt event loop backend takes over here.
-    return std::make_unique<MessageLoop>();
+    // Window timers and sent messages are handled among Qt's own events on the GUI thread: an idle
+    // program wakes only when a timer is due or another thread sends.
+    return std::make_unique<MessageLoop>(CurrentClock(), std::make_unique<QtLoopBackend>());
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "adapter/nic.h"
 #include "adapter/nic_events.h"
 #include "platform/clock.h"
 #include "tests/ui/app_fixture.h"
@@ -152,6 +153,18 @@ TEST_F(SheetTest, AdapterGoneClosesTheAdvancedDialogEnablesAndHidesTheSheet) {
     EXPECT_TRUE(sheet().IsSheetEnabled());
     EXPECT_FALSE(sheet().isVisible());
     EXPECT_EQ(sheet().GetTrayIconId(), IDI_APP);
+}
+
+// The adapters' window timers run on the GUI loop: every second a status cycle adds a throughput
+// sample and the Configuration page shows it.
+TEST_F(SheetTest, StatusCyclesRunOnTheGuiLoop) {
+    Start();
+    CNIC* adapter = sheet().GetCurrentAdapter();
+    const int before = adapter->GetThroughputPos();
+    Run(5000);
+    EXPECT_EQ((adapter->GetThroughputPos() - before + adapter->GetThroughputBufSize()) %
+                  adapter->GetThroughputBufSize(),
+              5);
 }
 
 TEST(AboutPage, FrequencyDomainLongNames) {
