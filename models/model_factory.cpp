@@ -8,6 +8,8 @@
 #include "models/rm415b/nic_rm415b.h"
 #include "models/rm470/nic_rm470.h"
 #include "models/rm880/nic_rm880.h"
+#include "models/ti/nic_pt510.h"
+#include "models/ti/nic_rm_serial.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ std::unique_ptr<CNIC> Make() {
 
 // One row per model class; a model joins with its row here and managed = true in its catalogue row.
 constexpr std::array kModelFactory{
+    NICModelFactoryRow{kNICModelRMSerial, &Make<CNICRMSerial>},
+    NICModelFactoryRow{kNICModelPT510, &Make<CNICPT510>},
     NICModelFactoryRow{kNICModelRM415B, &Make<CNICRM415B>},
     NICModelFactoryRow{kNICModelRM470, &Make<CNICRM470>},
     NICModelFactoryRow{kNICModelKA410, &Make<CNICKA410>},

@@ -33,6 +33,7 @@ class QtLoopBackend::Receiver final : public QObject {
 
     void Arm(int ms) { timer_.start(ms, Qt::PreciseTimer, this); }
     void Stop() { timer_.stop(); }
+    bool IsActive() const { return timer_.isActive(); }
 
   protected:
     bool event(QEvent* event) override {
@@ -79,6 +80,10 @@ void QtLoopBackend::Wake() {
         QCoreApplication::postEvent(receiver_.get(),
                                     std::make_unique<QEvent>(WakeEventType()).release());
     }
+}
+
+bool QtLoopBackend::IsTimerArmed() const {
+    return receiver_ && receiver_->IsActive();
 }
 
 void QtLoopBackend::ArmTimer(std::uint64_t dueMs) {

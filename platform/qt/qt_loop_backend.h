@@ -36,6 +36,9 @@ class QtLoopBackend final : public MessageLoopBackend {
     void KillTimer() override;
     void Run(bool bounded, std::uint64_t endMs, bool wait) override;
 
+    // Whether the Qt timer is armed; an idle loop without timers or a bounded run keeps it off.
+    bool IsTimerArmed() const;
+
   private:
     class Receiver;
     friend class Receiver;

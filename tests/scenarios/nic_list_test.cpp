@@ -197,6 +197,9 @@ TEST(NICModelFactory, BuildsEveryExistingModelClass) {
         if (info != nullptr && info->managed) {
             ASSERT_NE(nic, nullptr) << type;
             EXPECT_EQ(nic->GetModelType(), type);
+        } else if (FindNICModel(type) != nullptr && FindNICModel(type)->managed) {
+            ASSERT_NE(nic, nullptr) << type;
+            EXPECT_EQ(nic->GetModelType(), type);
         } else {
             EXPECT_EQ(nic, nullptr) << type;
         }

@@ -129,10 +129,13 @@ class QtLoopBackendTest : public QObject {
         QCOMPARE(scoped.clock().NowMs(), std::uint64_t{300});
     }
 
-    // An idle Qt event loop (no timers armed) is woken by a send from another thread.
+    // An idle Qt event loop is woken by a send from another thread; without window timers the
+    // loop arms no Qt timer, so an idle program does not poll.
     void sendFromWorkerWakesAnIdleQtEventLoop() {
         RealClock clock;
-        auto loop = MakeQtLoop(clock);
+        auto owned = std::make_unique<QtLoopBackend>();
+        QtLoopBackend& backend = *owned;
+        MessageLoop loop(clock, std::move(owned));
         QEventLoop eventLoop;
         GuardAgainstHang(eventLoop);
         MessageWindow w([&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
@@ -141,13 +144,18 @@ class QtLoopBackendTest : public QObject {
             eventLoop.exit(0);
             return static_cast<LRESULT>(wp + 1);
         });
-        QVERIFY(w.Create(loop.get()));
+        QVERIFY(w.Create(&loop));
+        w.SetTimer(1, 60000);
+        QVERIFY(backend.IsTimerArmed());
+        w.KillTimer(1);
+        QVERIFY(!backend.IsTimerArmed());
         LRESULT result = 0;
         WorkerThread worker(clock);
         QVERIFY(worker.Start([&] { result = SendMessage(w.GetSafeHwnd(), kNotify, 41, 0); }));
         QCOMPARE(eventLoop.exec(), 0);
         QVERIFY(worker.Join(INFINITE));
         QCOMPARE(result, LRESULT{42});
+        QVERIFY(!backend.IsTimerArmed());
     }
 
     // Quit() from another thread ends Run(); a quit asked before Run() ends it at once; a bounded
