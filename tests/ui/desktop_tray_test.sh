@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The real netpanel on a real X server (Xvfb) with a real tray host (trayer): its icon is embedded
+# in the tray, a double click shows the sheet, a second start exits with 0 and leaves one icon, a
+# tray host restart brings the icon back, the sheet's tabs and the About page's fields read right
+# through the accessibility bus, and the tray menu's Exit ends the process with 0. It prints the
+# start-to-icon time and the resident memory. Exit 77 (skipped) when the desktop tools are absent.
+#
+# usage: desktop_tray_test.sh NETPANEL_BINARY [SCREENSHOT_DIR]
+set -uo pipefail
+
+netpanel=${1:?usage: desktop_tray_test.sh NETPANEL_BINARY [SCREENSHOT_DIR]}
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+
+missing=()
+for tool in Xvfb trayer xdotool xwininfo dbus-run-session; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+"$python" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "SKIP: desktop tools not installed: ${missing[*]} (scripts/bootstrap installs them)"
+    exit 77
+fi
+
+# The rest runs inside its own D-Bus session, so the accessibility bus is this test's own.
+if [ -z "${NETPANEL_DESKTOP_TEST_IN_SESSION:-}" ]; then
+    export NETPANEL_DESKTOP_TEST_IN_SESSION=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/netpanel-desktop-test.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local tries=$1
+    shift
+    while [ "$tries" -gt 0 ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
+now_ms() { date +%s%3N; }
+
+# An X server on a display number of its own choosing.
+exec 5<> "$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 50 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+start_tray() {
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+        >"$work/trayer.log" 2>&1 &
+    tray_pid=$!
+    pids+=($tray_pid)
+    wait_for 50 tray_panel || fail "trayer did not start"
+}
+tray_panel() {
+    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { print $1; found = 1 } END { exit !found }'
+}
+# The icons netpanel has embedded in the tray.
+tray_icons() {
+    local panel
+    panel=$(tray_panel) || return 1
+    xwininfo -tree -id "$panel" | grep -c '("netpanel" "netpanel")'
+}
+has_icon() { [ "$(tray_icons)" = 1 ]; }
+icon_centre() {
+    local panel id
+    panel=$(tray_panel) || return 1
+    id=$(xwininfo -tree -id "$panel" | awk '/\("netpanel" "netpanel"\)/ { print $1; exit }')
+    xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
+}
+sheet_visible() { xdotool search --onlyvisible --name "Norvo N-510 PCI Adapter Utility"; }
+
+start_tray
+
+export XDG_RUNTIME_DIR="$work/run" NETPANEL_HOME="$work/home"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$NETPANEL_HOME"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+unset NETPANEL_MACHINE NETPANEL_DRIVER NETPANEL_OS
+
+started=$(now_ms)
+"$netpanel" >"$work/netpanel.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 150 has_icon || fail "no netpanel icon in the tray ($(cat "$work/netpanel.log"))"
+echo "start to tray icon: $(($(now_ms) - started)) ms"
+sheet_visible && fail "the sheet shows at start"
+
+# A real double click on the icon shows the sheet.
+read -r x y < <(icon_centre)
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+wait_for 50 sheet_visible || fail "a double click on the tray icon did not show the sheet"
+echo "double click on the icon shows the sheet"
+
+# A second start ends at once with 0 and the tray still holds one icon.
+"$netpanel" >"$work/second.log" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the second netpanel ended with $status"
+kill -0 "$app_pid" || fail "the first netpanel is gone"
+[ "$(tray_icons)" = 1 ] || fail "the tray holds $(tray_icons) netpanel icons"
+echo "second instance: exit 0, one icon"
+
+# The tabs and the About page through the accessibility bus, as a screen reader sees them.
+"$python" "$here/desktop_tray_atspi.py" || fail "accessibility check"
+
+# A tray host that goes away and comes back gets the icon again.
+kill "$tray_pid"
+wait "$tray_pid" 2>/dev/null
+wait_for 50 bash -c '! xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' ||
+    fail "trayer did not go"
+start_tray
+wait_for 100 has_icon || fail "the icon did not come back after the tray host restarted"
+echo "tray host restart: the icon is back"
+
+rss_kb=$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")
+echo "resident memory: $((rss_kb / 1024)) MiB ($rss_kb kB)"
+if [ -n "${NETPANEL_IDLE_SECONDS:-}" ]; then
+    ticks=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    sleep "$NETPANEL_IDLE_SECONDS"
+    after=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    echo "CPU over ${NETPANEL_IDLE_SECONDS} s idle: $(awk -v t=$((after - before)) -v hz="$ticks" \
+        -v s="$NETPANEL_IDLE_SECONDS" 'BEGIN { printf "%.3f", 100 * t / hz / s }') % of a core"
+fi
+
+# Exit from the tray menu ends the process with 0.
+read -r x y < <(icon_centre)
+xdotool mousemove "$x" "$y" click 3
+menu_window() {
+    xwininfo -root -tree | awk '/\("netpanel" "netpanel"\)/ && !/Norvo/ && !/22x22/ { print $1; f = 1; exit } END { exit !f }'
+}
+wait_for 50 menu_window || fail "the tray menu did not open"
+menu=$(menu_window)
+read -r mx my < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')
+xdotool mousemove "$mx" "$my" click 1
+for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end netpanel"
+wait "$app_pid"
+status=$?
+[ "$status" = 0 ] || fail "netpanel ended with $status after Exit"
+echo "tray menu Exit: status 0"
+echo "PASS"
