@@ -1,4 +1,5 @@
-// One status tick of an attached, associated KA-410 against the simulated machine, in-process and
+// One status tick of an attached, associated adapter (KA-410, PT-510, serial RM-410) against the
+// simulated machine, in-process and
 // over the Unix socket to a server in this process, next to the same requests sent bare through the
 // request library. The bare requests are taken from a capture of one tick, so the difference
 // between the two is what the adapter object adds around its requests.
@@ -13,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "adapter/nic.h"
 #include "adapter/nic_events.h"
 #include "config/nic_profile.h"
-#include "models/ka410/nic_ka410.h"
+#include "models/model_factory.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "platform/ndis_request.h"
@@ -27,13 +29,25 @@
 
 namespace {
 
-constexpr char kMachine[] = R"({
+// The machine of one adapter of a model.
+std::string Machine(const std::string& model) {
+    return R"({
   "os": "xp",
-  "adapters": [{"model": "KA-410", "mac": "00:0B:6B:00:00:01"}],
+  "adapters": [{"model": ")" +
+           model + R"(", "mac": "00:0B:6B:00:00:01"}],
   "networks": [{"ssid": "Bench", "bssid": "00:0F:66:00:00:01", "channel": 6, "rssi": -50},
                {"ssid": "Other", "bssid": "00:0F:66:00:00:02", "channel": 11, "rssi": -70}],
   "timeline": [{"at_ms": 0, "traffic": {"adapter": 0, "tx_bps": 50, "rx_bps": 200}}]
 })";
+}
+
+struct BenchModel {
+    const char* name;
+    int type;
+};
+constexpr BenchModel kKA410{"KA-410", 6};
+constexpr BenchModel kPT510{"PT-510", 5};
+constexpr BenchModel kRMSerial{"RM-410", 2};
 
 struct BareRequest {
     bool query = true;
@@ -52,7 +66,7 @@ std::vector<BYTE> FromHex(const std::string& hex) {
 // the request library talks to instead of the machine directly.
 class TickFixture {
   public:
-    explicit TickFixture(bool socket) {
+    TickFixture(bool socket, const BenchModel& model) {
         std::string pattern = (std::filesystem::temp_directory_path() / "npbenchXXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             error_ = "no scratch folder";
@@ -62,7 +76,7 @@ class TickFixture {
         UseMemoryHives();
         SetSimulatedHome(dir_);
         MachineDescription desc;
-        if (!ParseMachineDescription(kMachine, &desc, &error_))
+        if (!ParseMachineDescription(Machine(model.name), &desc, &error_))
             return;
         machine_ = SimMachine::Create(std::move(desc), &error_);
         if (!machine_)
@@ -78,13 +92,13 @@ class TickFixture {
         loop_ = std::make_unique<MessageLoop>();
         window_ = std::make_unique<MessageWindow>([](UINT, WPARAM, LPARAM) { return LRESULT{0}; });
         window_->Create(loop_.get());
-        nic_ = std::make_unique<CNICKA410>();
-        if (!nic_->Attach(window_->GetSafeHwnd(), machine_->RegistryKey(0), TRUE)) {
+        nic_ = CreateModelAdapter(model.type);
+        if (!nic_ || !nic_->Attach(window_->GetSafeHwnd(), machine_->RegistryKey(0), TRUE)) {
             error_ = "attach failed";
             return;
         }
         nic_->EnableNotify(TRUE);
-        CNICProfile profile(kModelTypeKA410);
+        CNICProfile profile(model.type);
         profile.m_strProfileName = "Bench";
         profile.m_strSSID = "Bench";
         nic_->SetCurrentProfile(profile, TRUE);
@@ -133,7 +147,7 @@ class TickFixture {
     }
 
     const std::string& error() const { return error_; }
-    CNICKA410& nic() { return *nic_; }
+    CNIC& nic() { return *nic_; }
     const std::string& device() const { return device_; }
 
   private:
@@ -146,11 +160,11 @@ class TickFixture {
     std::unique_ptr<NdisSocketServer> server_;
     std::unique_ptr<MessageLoop> loop_;
     std::unique_ptr<MessageWindow> window_;
-    std::unique_ptr<CNICKA410> nic_;
+    std::unique_ptr<CNIC> nic_;
 };
 
-void BM_StatusTick(benchmark::State& state, bool socket) {
-    TickFixture fixture(socket);
+void BM_StatusTick(benchmark::State& state, bool socket, const BenchModel& model) {
+    TickFixture fixture(socket, model);
     if (!fixture.error().empty()) {
         state.SkipWithError(fixture.error().c_str());
         return;
@@ -159,8 +173,8 @@ void BM_StatusTick(benchmark::State& state, bool socket) {
         benchmark::DoNotOptimize(fixture.nic().UpdateStatus());
 }
 
-void BM_BareRequests(benchmark::State& state, bool socket) {
-    TickFixture fixture(socket);
+void BM_BareRequests(benchmark::State& state, bool socket, const BenchModel& model) {
+    TickFixture fixture(socket, model);
     std::vector<BareRequest> requests;
     if (fixture.error().empty())
         requests = fixture.CaptureTick();
@@ -195,10 +209,15 @@ void BM_BareRequests(benchmark::State& state, bool socket) {
     W32N_CloseAdapter(handle);
 }
 
-BENCHMARK_CAPTURE(BM_StatusTick, in_process, false)->Name("BM_StatusTick/in_process");
-BENCHMARK_CAPTURE(BM_StatusTick, socket, true)->Name("BM_StatusTick/socket");
-BENCHMARK_CAPTURE(BM_BareRequests, in_process, false)->Name("BM_BareRequests/in_process");
-BENCHMARK_CAPTURE(BM_BareRequests, socket, true)->Name("BM_BareRequests/socket");
+BENCHMARK_CAPTURE(BM_StatusTick, in_process, false, kKA410)->Name("BM_StatusTick/in_process");
+BENCHMARK_CAPTURE(BM_StatusTick, socket, true, kKA410)->Name("BM_StatusTick/socket");
+BENCHMARK_CAPTURE(BM_BareRequests, in_process, false, kKA410)->Name("BM_BareRequests/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, socket, true, kKA410)->Name("BM_BareRequests/socket");
+BENCHMARK_CAPTURE(BM_StatusTick, pt510, false, kPT510)->Name("BM_StatusTick/PT-510/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, pt510, false, kPT510)->Name("BM_BareRequests/PT-510/in_process");
+BENCHMARK_CAPTURE(BM_StatusTick, serial, false, kRMSerial)->Name("BM_StatusTick/RM-410/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, serial, false, kRMSerial)
+    ->Name("BM_BareRequests/RM-410/in_process");
 
 }  // namespace
 

@@ -19,6 +19,9 @@ BOOL WriteOne(CRegistry& registry, const std::string& name, const DriverParamWri
         case DriverParamWrite::kDelete:
             // A value that is not there is already deleted.
             return registry.ValueExists(name) ? registry.DeleteValue(name) : TRUE;
+        case DriverParamWrite::kBinary:
+            return registry.SetBinary(name, param.text.data(),
+                                      static_cast<DWORD>(param.text.size()));
         case DriverParamWrite::kSkip:
             return TRUE;
     }

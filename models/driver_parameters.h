@@ -12,7 +12,7 @@
 class CRegistry;
 
 struct DriverParamWrite {
-    enum Op { kSkip, kInt, kString, kDelete };
+    enum Op { kSkip, kInt, kString, kDelete, kBinary };
     std::string name;
     Op op = kSkip;
     DWORD number = 0;
@@ -25,6 +25,10 @@ struct DriverParamWrite {
         return {std::move(name), kString, 0, std::move(text)};
     }
     static DriverParamWrite Delete(std::string name) { return {std::move(name), kDelete, 0, {}}; }
+    // Binary values keep their bytes in text.
+    static DriverParamWrite Binary(std::string name, std::string bytes) {
+        return {std::move(name), kBinary, 0, std::move(bytes)};
+    }
     static DriverParamWrite Skip(std::string name) { return {std::move(name), kSkip, 0, {}}; }
 };
 

@@ -5,6 +5,11 @@
 #include "adapter/model_catalogue.h"
 #include "adapter/nic_factory.h"
 #include "models/ka410/nic_ka410.h"
+#include "models/rm415b/nic_rm415b.h"
+#include "models/rm470/nic_rm470.h"
+#include "models/rm880/nic_rm880.h"
+#include "models/ti/nic_pt510.h"
+#include "models/ti/nic_rm_serial.h"
 
 namespace {
 
@@ -15,7 +20,12 @@ std::unique_ptr<CNIC> Make() {
 
 // One row per model class; a model joins with its row here and managed = true in its catalogue row.
 constexpr std::array kModelFactory{
+    NICModelFactoryRow{kNICModelRMSerial, &Make<CNICRMSerial>},
+    NICModelFactoryRow{kNICModelPT510, &Make<CNICPT510>},
+    NICModelFactoryRow{kNICModelRM415B, &Make<CNICRM415B>},
+    NICModelFactoryRow{kNICModelRM470, &Make<CNICRM470>},
     NICModelFactoryRow{kNICModelKA410, &Make<CNICKA410>},
+    NICModelFactoryRow{kNICModelRM880, &Make<CNICRM880>},
 };
 
 constexpr const NICModelFactoryRow* FindRow(int modelType) {
@@ -58,3 +68,7 @@ std::unique_ptr<CNIC> CreateModelAdapter(int modelType) {
 void InstallModelFactory() {
     SetNICModelFactory(&CreateModelAdapter);
 }
+
+static_assert(kModelTypeRM415B == kNICModelRM415B);
+static_assert(kModelTypeRM470 == kNICModelRM470);
+static_assert(kModelTypeRM880 == kNICModelRM880);

@@ -76,9 +76,10 @@ BOOL CNICModelDriver::OpenDriverKey(CRegistry& registry, BOOL create) {
     return registry.OpenKey("\\" + m_strRegistryKey, create);
 }
 
-BOOL CNICModelDriver::QueryRadio(DWORD radioOid) {
+BOOL CNICModelDriver::QueryRadio(DWORD radioOid, ULONG carried) {
     if (IsActive()) {
-        BYTE value[4] = {};
+        BYTE value[4] = {static_cast<BYTE>(carried), static_cast<BYTE>(carried >> 8),
+                         static_cast<BYTE>(carried >> 16), static_cast<BYTE>(carried >> 24)};
         ULONG written = 0;
         if (NdisRequest(radioOid, value, sizeof value, &written, TRUE) && written >= 4) {
             DWORD on = 0;
@@ -89,14 +90,25 @@ BOOL CNICModelDriver::QueryRadio(DWORD radioOid) {
     return m_bRadioOn;
 }
 
-BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid) {
+BOOL CNICModelDriver::QuerySet(DWORD oid, ULONG value, ULONG size) {
+    BYTE buffer[4] = {};
+    if (size == 0 || size > sizeof buffer)
+        return FALSE;
+    for (ULONG i = 0; i < size; ++i)
+        buffer[i] = static_cast<BYTE>(value >> (8 * i));
+    ULONG written = 0;
+    return NdisRequest(oid, buffer, size, &written, TRUE) && written == size ? TRUE : FALSE;
+}
+
+BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid, BOOL bQuerySet) {
     on = on ? TRUE : FALSE;
     if (on == m_bRadioOn)
         return TRUE;
     if (!IsActive())
         return FALSE;
     const ULONG value = on ? 1 : 0;
-    if (!SetULong(radioOid, &value)) {
+    const BOOL sent = bQuerySet ? QuerySet(radioOid, value) : SetULong(radioOid, &value);
+    if (!sent) {
         Trace("warning: Set Radio fails\n");
         return FALSE;
     }

@@ -78,9 +78,15 @@ class CNICModelDriver : public CNIC {
     // Opens the driver key read-only (or, with create, for writing).
     BOOL OpenDriverKey(CRegistry& registry, BOOL create);
 
-    // Radio: the query of radioOid (4 bytes) while active, and the switching algorithm.
-    BOOL QueryRadio(DWORD radioOid);
-    BOOL SwitchRadio(BOOL on, DWORD radioOid);
+    // Radio: the query of radioOid (4 bytes) while active, and the switching algorithm; the radio
+    // request is a 4-byte set, or with bQuerySet a query-set.
+    // carried is the value the query's buffer holds: drivers whose radio query doubles as the
+    // query-set that switches it read any value but 0 and 1 as a plain question.
+    BOOL QueryRadio(DWORD radioOid, ULONG carried = 0);
+    BOOL SwitchRadio(BOOL on, DWORD radioOid, BOOL bQuerySet = FALSE);
+    // A query-set: a query whose buffer carries value (size bytes, little-endian); it succeeds
+    // only when the driver answers exactly size bytes.
+    BOOL QuerySet(DWORD oid, ULONG value, ULONG size = 4);
 
     // Change detection: stores value when it differs and then sets changed.
     template <typename T, typename U>

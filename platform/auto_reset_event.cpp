@@ -4,7 +4,9 @@
 
 #include "platform/message_loop.h"
 
-AutoResetEvent::AutoResetEvent() : clock_(CurrentClock()) {}
+AutoResetEvent::AutoResetEvent() : AutoResetEvent(CurrentClock()) {}
+
+AutoResetEvent::AutoResetEvent(Clock& clock) : clock_(clock) {}
 
 void AutoResetEvent::Set() {
     std::lock_guard lock(clock_.Mutex());
@@ -19,6 +21,7 @@ void AutoResetEvent::Reset() {
 
 BOOL AutoResetEvent::Wait(DWORD timeout) {
     const bool ok = WaitPumping(
+        clock_,
         [this] {
             if (!signalled_)
                 return false;

@@ -6,7 +6,9 @@
 
 class AutoResetEvent {
   public:
+    // Bound to the calling thread's current clock, or to the given one; its timeouts run on it.
     AutoResetEvent();
+    explicit AutoResetEvent(Clock& clock);
     AutoResetEvent(const AutoResetEvent&) = delete;
     AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
@@ -18,5 +20,5 @@ class AutoResetEvent {
 
   private:
     Clock& clock_;
-    bool signalled_ = false;
+    bool signalled_ = false;  // guarded by the clock's mutex
 };

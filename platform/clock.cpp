@@ -37,6 +37,9 @@ void RealClock::WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint64_
     }
 }
 
+VirtualClock::VirtualClock(std::uint64_t startMs)
+    : now_(startMs), participants_{std::this_thread::get_id()} {}
+
 std::uint64_t VirtualClock::NowMs() {
     std::lock_guard lock(mutex_);
     return now_;
@@ -57,10 +60,24 @@ void VirtualClock::AddParticipant() {
     ++running_;
 }
 
+void VirtualClock::EnterParticipant() {
+    std::lock_guard lock(mutex_);
+    participants_.push_back(std::this_thread::get_id());
+}
+
 void VirtualClock::RemoveParticipant() {
     std::lock_guard lock(mutex_);
+    const auto self =
+        std::find(participants_.begin(), participants_.end(), std::this_thread::get_id());
+    if (self != participants_.end())
+        participants_.erase(self);
     --running_;
     AdvanceIfIdleLocked();
+}
+
+bool VirtualClock::IsParticipantLocked() const {
+    return std::find(participants_.begin(), participants_.end(), std::this_thread::get_id()) !=
+           participants_.end();
 }
 
 void VirtualClock::WakeLocked() {
@@ -81,8 +98,12 @@ void VirtualClock::WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint
                                    bool infinite) {
     auto slot = infinite ? deadlines_.end() : deadlines_.insert(deadlineMs);
     const std::uint64_t generation = generation_;
-    --running_;
-    ++blocked_;
+    // A thread that takes no part (say, a worker of another clock sending to a loop of this one)
+    // waits without counting: it neither holds time back while it runs nor lets it jump.
+    if (IsParticipantLocked()) {
+        --running_;
+        ++blocked_;
+    }
     AdvanceIfIdleLocked();
     // A wake counts this waiter as running again before it returns, so time cannot move on while
     // a woken thread has not yet had its turn.
@@ -92,6 +113,8 @@ void VirtualClock::WaitUntilLocked(std::unique_lock<std::mutex>& lock, std::uint
 }
 
 namespace {
+
+thread_local Clock* t_threadClock = nullptr;
 
 std::mutex& ClockSlotMutex() {
     static std::mutex mutex;
@@ -106,6 +129,8 @@ std::shared_ptr<Clock>& ClockSlot() {
 }  // namespace
 
 Clock& CurrentClock() {
+    if (t_threadClock != nullptr)
+        return *t_threadClock;
     std::lock_guard lock(ClockSlotMutex());
     return *ClockSlot();
 }
@@ -113,6 +138,14 @@ Clock& CurrentClock() {
 void SetCurrentClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(ClockSlotMutex());
     ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>();
+}
+
+ScopedThreadClock::ScopedThreadClock(Clock& clock) : previous_(t_threadClock) {
+    t_threadClock = &clock;
+}
+
+ScopedThreadClock::~ScopedThreadClock() {
+    t_threadClock = previous_;
 }
 
 DWORD GetTickCount() {

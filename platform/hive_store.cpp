@@ -1,5 +1,7 @@
 #include "platform/hive_store.h"
 
+#include "platform/private_files.h"
+
 #include <atomic>
 
 #include <fcntl.h>
@@ -128,14 +130,8 @@ LONG CopyOut(sqlite3_stmt* statement, int typeColumn, int dataColumn, DWORD* typ
 // Creates a missing hive file ourselves so it gets mode 0600 whatever the umask says; SQLite gives
 // its -wal and -shm files the same mode as the database.
 bool CreateHiveFile(const std::filesystem::path& path, std::string* reason) {
-    std::error_code ec;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) {
-            *reason = "cannot create folder " + path.parent_path().string() + ": " + ec.message();
-            return false;
-        }
-    }
+    if (path.has_parent_path() && !CreatePrivateFolders(path.parent_path(), reason))
+        return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
         *reason = "cannot create " + path.string() + ": " + std::strerror(errno);

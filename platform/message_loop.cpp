@@ -1,10 +1,9 @@
 #include "platform/message_loop.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 
-#include "platform/trace.h"
+#include "platform/standalone_loop_backend.h"
 
 namespace {
 
@@ -12,24 +11,6 @@ namespace {
 constexpr UINT kMinimumTimerPeriod = 10;
 
 thread_local MessageLoop* t_loop = nullptr;
-
-struct WindowRegistry {
-    std::mutex mutex;
-    std::map<HWND, MessageWindow*> windows;
-    HWND next = 0x10000;
-};
-
-WindowRegistry& Registry() {
-    static WindowRegistry registry;
-    return registry;
-}
-
-MessageWindow* FindWindow(HWND hwnd) {
-    WindowRegistry& registry = Registry();
-    std::lock_guard lock(registry.mutex);
-    auto it = registry.windows.find(hwnd);
-    return it == registry.windows.end() ? nullptr : it->second;
-}
 
 DWORD ClampTimeout(std::uint64_t ms) {
     return static_cast<DWORD>(std::min<std::uint64_t>(ms, INFINITE - 1));
@@ -40,8 +21,15 @@ DWORD ClampTimeout(std::uint64_t ms) {
 MessageLoop::MessageLoop() : MessageLoop(CurrentClock()) {}
 
 MessageLoop::MessageLoop(Clock& clock)
-    : clock_(clock), thread_(std::this_thread::get_id()), previousForThread_(t_loop) {
+    : MessageLoop(clock, std::make_unique<StandaloneLoopBackend>()) {}
+
+MessageLoop::MessageLoop(Clock& clock, std::unique_ptr<MessageLoopBackend> backend)
+    : clock_(clock),
+      backend_(std::move(backend)),
+      thread_(std::this_thread::get_id()),
+      previousForThread_(t_loop) {
     t_loop = this;
+    backend_->Attach(*this);
 }
 
 MessageLoop::~MessageLoop() {
@@ -50,6 +38,7 @@ MessageLoop::~MessageLoop() {
         for (SentMessage* message : sent_)
             message->done = true;
         sent_.clear();
+        sentPending_ = false;
         timers_.clear();
         clock_.NotifyAllLocked();
     }
@@ -62,59 +51,101 @@ MessageLoop* MessageLoop::ForThisThread() {
 }
 
 void MessageLoop::Run() {
-    RunUntil(false, 0, true);
+    backend_->Run(false, 0, true);
 }
 
 void MessageLoop::RunFor(DWORD ms) {
-    RunUntil(true, clock_.NowMs() + ms, true);
+    backend_->Run(true, clock_.NowMs() + ms, true);
 }
 
 void MessageLoop::RunPending() {
-    RunUntil(true, clock_.NowMs(), false);
+    backend_->Run(true, clock_.NowMs(), false);
 }
 
 void MessageLoop::Quit() {
-    std::lock_guard lock(clock_.Mutex());
     quit_ = true;
-    clock_.NotifyAllLocked();
+    backend_->Wake();
 }
 
-void MessageLoop::RunUntil(bool bounded, std::uint64_t endMs, bool wait) {
-    for (;;) {
-        DispatchSent();
-        {
-            std::lock_guard lock(clock_.Mutex());
-            if (quit_) {
-                quit_ = false;
-                return;
-            }
-        }
-        if (FireDueTimer())
-            continue;
-
-        const std::uint64_t now = clock_.NowMs();
-        if (bounded && now >= endMs)
-            return;
-        if (!wait)
-            return;
-
-        std::uint64_t target = bounded ? endMs : std::numeric_limits<std::uint64_t>::max();
-        {
-            std::lock_guard lock(clock_.Mutex());
-            for (const auto& [key, timer] : timers_)
-                target = std::min(target, timer.due);
-        }
-        const DWORD timeout = target == std::numeric_limits<std::uint64_t>::max()
-                                  ? INFINITE
-                                  : ClampTimeout(target > now ? target - now : 0);
-        clock_.WaitFor(
-            [this] {
-                const bool woken = wake_;
-                wake_ = false;
-                return woken || quit_ || !sent_.empty();
-            },
-            timeout);
+void MessageLoop::ArmTimer(HWND hwnd, UINT_PTR id, UINT period) {
+    period = std::max(period, kMinimumTimerPeriod);
+    {
+        std::lock_guard lock(clock_.Mutex());
+        timers_[{hwnd, id}] = Timer{period, clock_.NowMsLocked() + period, ++timerOrder_};
     }
+    TimersChanged();
+}
+
+bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
+    {
+        std::lock_guard lock(clock_.Mutex());
+        if (timers_.erase({hwnd, id}) == 0)
+            return false;
+    }
+    TimersChanged();
+    return true;
+}
+
+void MessageLoop::ForgetWindow(HWND hwnd) {
+    {
+        std::lock_guard lock(clock_.Mutex());
+        std::erase_if(timers_, [hwnd](const auto& entry) { return entry.first.first == hwnd; });
+        std::erase_if(sent_, [hwnd](SentMessage* message) {
+            if (message->hwnd != hwnd)
+                return false;
+            message->done = true;
+            return true;
+        });
+        sentPending_ = !sent_.empty();
+        clock_.NotifyAllLocked();
+    }
+    TimersChanged();
+}
+
+void MessageLoop::TimersChanged() {
+    if (!IsLoopThread()) {
+        backend_->Wake();
+        return;
+    }
+    if (const auto due = NextTimerDue())
+        backend_->ArmTimer(*due);
+    else
+        backend_->KillTimer();
+}
+
+std::optional<std::uint64_t> MessageLoop::NextTimerDue() {
+    std::lock_guard lock(clock_.Mutex());
+    std::optional<std::uint64_t> earliest;
+    for (const auto& [key, timer] : timers_)
+        earliest = std::min(earliest.value_or(timer.due), timer.due);
+    return earliest;
+}
+
+LRESULT MessageLoop::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SentMessage message{hwnd, msg, wParam, lParam};
+    Clock* waitingOn = nullptr;
+    {
+        std::lock_guard lock(clock_.Mutex());
+        sent_.push_back(&message);
+        sentPending_ = true;
+        waitingOn = waitingOn_;
+        clock_.NotifyAllLocked();
+    }
+    // The loop thread may be blocked on another clock, waiting for something guarded by it.
+    if (waitingOn != nullptr) {
+        std::lock_guard lock(waitingOn->Mutex());
+        waitingOn->NotifyAllLocked();
+    }
+    backend_->Wake();
+    // done and result are written under this loop's clock mutex.
+    WaitPumping(
+        clock_, [&] { return message.done; }, INFINITE);
+    return message.result;
+}
+
+bool MessageLoop::HandleDue() {
+    const bool sent = DispatchSent();
+    return FireDueTimer() || sent;
 }
 
 bool MessageLoop::DispatchSent() {
@@ -127,12 +158,11 @@ bool MessageLoop::DispatchSent() {
                 return any;
             message = sent_.front();
             sent_.pop_front();
+            sentPending_ = !sent_.empty();
         }
         any = true;
-        LRESULT result = 0;
-        if (MessageWindow* window = FindWindow(message->hwnd)) {
-            result = window->handler_(message->msg, message->wParam, message->lParam);
-        }
+        const LRESULT result =
+            MessageWindow::Deliver(message->hwnd, message->msg, message->wParam, message->lParam);
         std::lock_guard lock(clock_.Mutex());
         message->result = result;
         message->done = true;
@@ -161,141 +191,52 @@ bool MessageLoop::FireDueTimer() {
         due->second.due = now + due->second.period;
         due->second.order = ++timerOrder_;
     }
-    if (MessageWindow* window = FindWindow(key.first)) {
-        window->handler_(WM_TIMER, key.second, 0);
-    }
+    MessageWindow::Deliver(key.first, WM_TIMER, key.second, 0);
+    TimersChanged();
     return true;
 }
 
-void MessageLoop::ArmTimerLocked(HWND hwnd, UINT_PTR id, UINT period) {
-    period = std::max(period, kMinimumTimerPeriod);
-    timers_[{hwnd, id}] = Timer{period, clock_.NowMsLocked() + period, ++timerOrder_};
-    wake_ = true;
-    clock_.NotifyAllLocked();
-}
-
-void MessageLoop::ForgetWindowLocked(HWND hwnd) {
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        it = it->first.first == hwnd ? timers_.erase(it) : std::next(it);
-    }
-    for (auto it = sent_.begin(); it != sent_.end();) {
-        if ((*it)->hwnd == hwnd) {
-            (*it)->done = true;
-            it = sent_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    clock_.NotifyAllLocked();
-}
-
-MessageWindow::MessageWindow(Handler handler) : handler_(std::move(handler)) {}
-
-MessageWindow::~MessageWindow() {
-    Destroy();
-}
-
-BOOL MessageWindow::Create(MessageLoop* loop, HWND parent) {
-    if (hwnd_ != 0)
-        return TRUE;
-    if (loop == nullptr)
-        loop = MessageLoop::ForThisThread();
-    if (loop == nullptr) {
-        Trace("error: no message loop on this thread for a window");
-        return FALSE;
-    }
-    WindowRegistry& registry = Registry();
-    std::lock_guard lock(registry.mutex);
-    loop_ = loop;
-    parent_ = parent;
-    hwnd_ = registry.next++;
-    registry.windows[hwnd_] = this;
-    return TRUE;
-}
-
-void MessageWindow::Destroy() {
-    if (hwnd_ == 0)
-        return;
-    {
-        WindowRegistry& registry = Registry();
-        std::lock_guard lock(registry.mutex);
-        registry.windows.erase(hwnd_);
-    }
-    {
-        std::lock_guard lock(loop_->clock_.Mutex());
-        loop_->ForgetWindowLocked(hwnd_);
-    }
-    hwnd_ = 0;
-    loop_ = nullptr;
-}
-
-BOOL MessageWindow::SetTimer(UINT_PTR id, UINT period) {
-    if (hwnd_ == 0)
-        return FALSE;
-    std::lock_guard lock(loop_->clock_.Mutex());
-    loop_->ArmTimerLocked(hwnd_, id, period);
-    return TRUE;
-}
-
-BOOL MessageWindow::KillTimer(UINT_PTR id) {
-    if (hwnd_ == 0)
-        return FALSE;
-    std::lock_guard lock(loop_->clock_.Mutex());
-    return loop_->timers_.erase({hwnd_, id}) ? TRUE : FALSE;
-}
-
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    MessageLoop* loop = nullptr;
-    MessageWindow::Handler handler;
-    {
-        WindowRegistry& registry = Registry();
-        std::lock_guard lock(registry.mutex);
-        auto it = registry.windows.find(hwnd);
-        if (it == registry.windows.end())
-            return 0;
-        loop = it->second->loop_;
-        if (loop->IsLoopThread())
-            handler = it->second->handler_;
-    }
-    if (handler)
-        return handler(msg, wParam, lParam);
-
-    MessageLoop::SentMessage message{hwnd, msg, wParam, lParam};
-    {
-        std::lock_guard lock(loop->clock_.Mutex());
-        loop->sent_.push_back(&message);
-        loop->clock_.NotifyAllLocked();
-    }
-    WaitPumping([&] { return message.done; }, INFINITE);
-    return message.result;
-}
-
-BOOL IsWindow(HWND hwnd) {
-    return hwnd != 0 && FindWindow(hwnd) != nullptr ? TRUE : FALSE;
-}
-
-bool WaitPumping(const std::function<bool()>& ready, DWORD timeout) {
-    MessageLoop* loop = MessageLoop::ForThisThread();
-    if (loop == nullptr)
-        return CurrentClock().WaitFor(ready, timeout);
-
-    Clock& clock = loop->clock_;
+bool MessageLoop::WaitHandlingSent(Clock& clock, const std::function<bool()>& ready,
+                                   DWORD timeout) {
     const bool infinite = timeout == INFINITE;
     const std::uint64_t deadline = clock.NowMs() + (infinite ? 0 : timeout);
+    // Senders notify the loop's clock; while this thread sleeps on another one they must notify
+    // that one too, or a send would not wake it. Nested waits restore the outer one's clock.
+    Clock* outer;
+    {
+        std::lock_guard lock(clock_.Mutex());
+        outer = waitingOn_;
+        waitingOn_ = &clock == &clock_ ? nullptr : &clock;
+    }
+    bool isReady = false;
     for (;;) {
-        bool isReady = false;
         const std::uint64_t now = clock.NowMs();
         const DWORD remaining =
             infinite ? INFINITE : ClampTimeout(deadline > now ? deadline - now : 0);
         clock.WaitFor(
             [&] {
                 isReady = ready();
-                return isReady || loop->HasSentLocked();
+                return isReady || HasSentPending();
             },
             remaining);
         if (isReady)
-            return true;
-        if (!loop->DispatchSent() && !infinite && clock.NowMs() >= deadline)
-            return false;
+            break;
+        if (!DispatchSent() && !infinite && clock.NowMs() >= deadline)
+            break;
     }
+    std::lock_guard lock(clock_.Mutex());
+    waitingOn_ = outer;
+    return isReady;
+}
+
+bool WaitPumping(Clock& clock, const std::function<bool()>& ready, DWORD timeout) {
+    MessageLoop* loop = MessageLoop::ForThisThread();
+    if (loop == nullptr)
+        return clock.WaitFor(ready, timeout);
+    return loop->WaitHandlingSent(clock, ready, timeout);
+}
+
+bool WaitPumping(const std::function<bool()>& ready, DWORD timeout) {
+    MessageLoop* loop = MessageLoop::ForThisThread();
+    return WaitPumping(loop != nullptr ? loop->GetClock() : CurrentClock(), ready, timeout);
 }

@@ -1,5 +1,7 @@
 #include "platform/trace.h"
 
+#include "platform/private_files.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -27,7 +29,7 @@ struct TraceState {
         if (std::strcmp(target, "stderr") == 0) {
             sink = stderr;
         } else {
-            sink = std::fopen(target, "a");
+            sink = OpenPrivateFile(target, "a", nullptr);
             ownsSink = sink != nullptr;
         }
     }

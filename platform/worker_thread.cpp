@@ -4,7 +4,9 @@
 
 #include "platform/message_loop.h"
 
-WorkerThread::WorkerThread() : clock_(CurrentClock()) {}
+WorkerThread::WorkerThread() : WorkerThread(CurrentClock()) {}
+
+WorkerThread::WorkerThread(Clock& clock) : clock_(clock) {}
 
 WorkerThread::~WorkerThread() {
     if (thread_.joinable())
@@ -21,7 +23,11 @@ BOOL WorkerThread::Start(std::function<void()> body) {
     // Counted as a participant before it exists, so virtual time cannot move past its first step.
     clock_.AddParticipant();
     thread_ = std::thread([this, body = std::move(body)] {
-        body();
+        clock_.EnterParticipant();
+        {
+            ScopedThreadClock ownClock(clock_);
+            body();
+        }
         {
             std::lock_guard lock(clock_.Mutex());
             finished_ = true;
@@ -35,7 +41,9 @@ BOOL WorkerThread::Start(std::function<void()> body) {
 BOOL WorkerThread::Join(DWORD timeout) {
     if (!thread_.joinable())
         return TRUE;
-    if (!WaitPumping([this] { return finished_; }, timeout))
+    // finished_ is guarded by the worker's clock, whichever clock the calling thread's loop uses.
+    if (!WaitPumping(
+            clock_, [this] { return finished_; }, timeout))
         return FALSE;
     thread_.join();
     return TRUE;

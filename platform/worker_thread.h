@@ -1,4 +1,5 @@
-// A thread that takes part in the current clock's scheduling while it runs, with a timed join.
+// A thread that takes part in its clock's scheduling while it runs, with a timed join. The clock is
+// the creating thread's current clock unless given; it is also the thread's own current clock.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 class WorkerThread {
   public:
     WorkerThread();
+    explicit WorkerThread(Clock& clock);
     // Waits for a thread still running, then joins it.
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -21,9 +23,10 @@ class WorkerThread {
     // message-loop thread, messages sent to the loop are handled while waiting.
     BOOL Join(DWORD timeout);
     BOOL IsRunning();
+    Clock& GetClock() { return clock_; }
 
   private:
     Clock& clock_;
     std::thread thread_;
-    bool finished_ = false;
+    bool finished_ = false;  // guarded by the clock's mutex
 };

@@ -6,12 +6,24 @@
 
 #include "sim/generic_emulator.h"
 #include "sim/ka410/ka410_emulator.h"
+#include "sim/rm415b/rm415b_emulator.h"
+#include "sim/rm470/rm470_emulator.h"
+#include "sim/rm880/rm880_emulator.h"
+#include "sim/ti/ti_emulator.h"
 
 namespace {
 
 template <class Emulator>
 std::unique_ptr<DriverEmulator> Make() {
     return std::make_unique<Emulator>();
+}
+
+// The TI-family driver in its two kinds.
+std::unique_ptr<DriverEmulator> MakeTiSerial() {
+    return std::make_unique<TiEmulator>(true);
+}
+std::unique_ptr<DriverEmulator> MakeTiPT510() {
+    return std::make_unique<TiEmulator>(false);
 }
 
 constexpr EmulatorDefaults kGenericDefaults{
@@ -27,17 +39,23 @@ constexpr EmulatorDefaults kPT560Defaults{"Norvo N-510 PCI Adapter",
 // A model gets its own emulator with its row here; until then the generic one answers for it.
 constexpr std::array kEmulators{
     EmulatorRow{{"1", "RM-410", "RM-435", "RM-440", "RM-735", "RM-740", "RM-835", "RM-845"},
-                &Make<GenericEmulator>,
+                &MakeTiSerial,
                 kGenericDefaults},
-    EmulatorRow{{"RM-415B"}, &Make<GenericEmulator>, kGenericDefaults},
-    EmulatorRow{{"RM-470"}, &Make<GenericEmulator>, kGenericDefaults},
-    EmulatorRow{{"PT-510"}, &Make<GenericEmulator>, kGenericDefaults},
+    EmulatorRow{{"RM-415B"},
+                &Make<Rm415bEmulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm415b.sys", "1.0.0.1", "2004-06-01", "1.2.0.5"}},
+    EmulatorRow{{"RM-470"},
+                &Make<Rm470Emulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm470.sys", "1.0.0.1", "2004-06-01", "1.0.0.1"}},
+    EmulatorRow{{"PT-510"}, &MakeTiPT510, kGenericDefaults},
     EmulatorRow{{"KA-410"},
                 &Make<Ka410Emulator>,
                 {"Norvo N-510 PCI Adapter", "", "ka410.sys", "1.0.0.1", "2004-06-01", "1.0.0.1"}},
     // PT-560 and PT-870 adapters have no driver the simulator can talk to.
     EmulatorRow{{"PT-560"}, nullptr, kPT560Defaults},
-    EmulatorRow{{"RM-880"}, &Make<GenericEmulator>, kGenericDefaults},
+    EmulatorRow{{"RM-880"},
+                &Make<Rm880Emulator>,
+                {"Norvo N-510 PCI Adapter", "", "rm880.sys", "1.0.0.1", "2004-04-15", "2.1.0.7"}},
     EmulatorRow{{"PT-870"}, nullptr, kGenericDefaults},
 };
 

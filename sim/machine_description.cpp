@@ -176,9 +176,17 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
     Fail(place, "must be a string, an integer, {\"hex\"}, {\"multi\"}, {\"expand\"} or a subkey");
 }
 
-void ParseRegistryKey(const json& object, const std::string& place, RegistryKeyDesc* key) {
+// Deeper keys than the registry itself holds are refused here, before the recursion below (and the
+// one that writes the keys) can exhaust the stack.
+constexpr int kMaxRegistryKeyDepth = 512;
+
+void ParseRegistryKey(const json& object, const std::string& place, RegistryKeyDesc* key,
+                      int depth = 0) {
     if (!object.is_object())
         Fail(place, "must be an object");
+    if (depth > kMaxRegistryKeyDepth)
+        Fail(place,
+             "keys may be nested at most " + std::to_string(kMaxRegistryKeyDepth) + " levels deep");
     for (const auto& item : object.items()) {
         const std::string itemPlace = Member(place, item.key());
         if (item.key().empty())
@@ -188,7 +196,7 @@ void ParseRegistryKey(const json& object, const std::string& place, RegistryKeyD
         } else {
             RegistryKeyDesc subkey;
             subkey.path = item.key();
-            ParseRegistryKey(item.value(), itemPlace, &subkey);
+            ParseRegistryKey(item.value(), itemPlace, &subkey, depth + 1);
             key->subkeys.push_back(std::move(subkey));
         }
     }

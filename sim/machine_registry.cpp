@@ -375,3 +375,21 @@ std::optional<DWORD> ReadRegistryNumber(const std::string& keyPath, const char* 
     return static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
            static_cast<DWORD>(data[2]) << 16 | static_cast<DWORD>(data[3]) << 24;
 }
+
+std::optional<std::vector<BYTE>> ReadRegistryBinary(const std::string& keyPath, const char* name) {
+    Key key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_READ, key.out()) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.get(), name, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> data(size, 0);
+    if (size != 0 && RegQueryValueExA(key.get(), name, &type, data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/machine_description.h"
 
@@ -28,3 +29,5 @@ bool BuildMachineRegistry(const MachineDescription& desc, int family, std::strin
 // Reading driver parameters: a text value, or a number stored as REG_DWORD or as decimal text.
 std::optional<std::string> ReadRegistryText(const std::string& key, const char* name);
 std::optional<DWORD> ReadRegistryNumber(const std::string& key, const char* name);
+// A REG_BINARY value's bytes.
+std::optional<std::vector<BYTE>> ReadRegistryBinary(const std::string& key, const char* name);

@@ -1,5 +1,7 @@
 #include "sim/request_capture.h"
 
+#include "platform/private_files.h"
+
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,9 @@ bool RequestCapture::Open(const std::string& path, std::string* error) {
     std::lock_guard lock(mutex_);
     if (file_.is_open())
         file_.close();
-    file_.open(path, std::ios::out | std::ios::trunc);
+    // Created 0600 first: a capture holds every key the core sent to the driver.
+    if (CreatePrivateFile(path, nullptr))
+        file_.open(path, std::ios::out | std::ios::trunc);
     if (!file_) {
         if (error != nullptr)
             *error = path + ": cannot be written";

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_version.h"
+#include "platform/private_files.h"
 #include "platform/system_paths.h"
 #include "platform/trace.h"
 #include "sim/machine_registry.h"
@@ -178,13 +179,12 @@ bool SimMachine::WriteDriverFiles(std::string* error) {
         SystemDirectoryOfFamily(family_) + (IsNTFamily(family_) ? "\\Drivers\\" : "32\\Drivers\\");
     for (const AdapterDesc& adapter : desc_.adapters) {
         const std::filesystem::path path = MapWindowsPath(folder + adapter.driverFile);
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        const bool folderMade = CreatePrivateFolders(path.parent_path(), nullptr);
         PEImageVersion version;
         const auto& v = adapter.driverVersion;
         version.file = MakeFileVersion(v[0], v[1], v[2], v[3]);
         version.product = version.file;
-        if (ec || !WriteVersionedPEImage(path, version) || !SetFileDate(path, adapter.driverDate)) {
+        if (!folderMade || !WriteVersionedPEImage(path, version) || !SetFileDate(path, adapter.driverDate)) {
             *error = path.string() + ": the driver file cannot be written";
             return false;
         }

@@ -6,6 +6,7 @@
 #include "adapter/nic.h"
 #include "adapter/nic_bss_description.h"
 #include "config/nic_profile_ip_setting.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -149,13 +150,20 @@ void PrintRows(std::ostream& out, const Rows& rows, const std::string& indent) {
     for (const auto& [key, value] : rows) {
         out << indent << key;
         if (!value.empty())
-            out << std::string(width - key.size() + 2, ' ') << value;
+            out << std::string(width - key.size() + 2, ' ') << TerminalText(value);
         out << "\n";
     }
 }
 
 void PrintTable(std::ostream& out, const std::vector<std::string>& header,
-                const std::vector<std::vector<std::string>>& rows) {
+                const std::vector<std::vector<std::string>>& rawRows) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(rawRows.size());
+    for (const auto& raw : rawRows) {
+        auto& row = rows.emplace_back();
+        for (const std::string& cell : raw)
+            row.push_back(TerminalText(cell));
+    }
     std::vector<std::size_t> widths(header.size());
     for (std::size_t c = 0; c < header.size(); ++c) {
         widths[c] = header[c].size();
@@ -182,8 +190,8 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
 void PrintStatusText(std::ostream& out, CNIC& nic, int index) {
     std::string description;
     nic.GetDescription(description, TRUE);
-    out << "Adapter " << index << ": " << (description.empty() ? "(no description)" : description)
-        << "\n";
+    out << "Adapter " << index << ": "
+        << (description.empty() ? "(no description)" : TerminalText(description)) << "\n";
     const AdapterSnapshot s = TakeAdapterSnapshot(nic);
     Rows rows = {
         {"Registry key", s.registryKey},

@@ -6,6 +6,7 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int Adapters(ToolContext& context) {
         nlohmann::json adapters = nlohmann::json::array();
         for (int i = 0; i < list.GetCount(); ++i)
             adapters.push_back(AdapterJson(*list.GetAt(i), i, i == current));
-        context.out << adapters.dump() << "\n";
+        context.out << JsonText(adapters) << "\n";
         return kExitSuccess;
     }
     if (list.GetCount() == 0) {

@@ -10,6 +10,8 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ class ProfilesCommand {
                                 {"selected", i == nic->GetSelectedIndex()},
                                 {"current", i == current}});
             }
-            context_.out << list.dump() << "\n";
+            context_.out << JsonText(list) << "\n";
             return kExitSuccess;
         }
         if (nic->GetProfileCount() == 0) {
@@ -109,7 +111,7 @@ class ProfilesCommand {
                 return kExitFailure;
         }
         const nlohmann::json json = ProfileToJson(*profile);
-        context_.out << (context_.options.json ? json.dump() : json.dump(2)) << "\n";
+        context_.out << JsonText(json, context_.options.json ? -1 : 2) << "\n";
         return kExitSuccess;
     }
 
@@ -230,9 +232,9 @@ class ProfilesCommand {
 
     void Done(const std::string& text, const nlohmann::json& json) {
         if (context_.options.json)
-            context_.out << json.dump() << "\n";
+            context_.out << JsonText(json) << "\n";
         else
-            context_.out << text << "\n";
+            context_.out << TerminalText(text) << "\n";
     }
 
     ToolContext& context_;

@@ -5,6 +5,7 @@
 #include "adapter/nic.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int Radio(ToolContext& context, int adapter, const std::string& state) {
         return context.Fail("the adapter did not switch its radio " + state);
     const bool on = nic->IsRadioOn() != FALSE;
     if (context.options.json)
-        context.out << nlohmann::json{{"index", index}, {"radio", on}}.dump() << "\n";
+        context.out << JsonText(nlohmann::json{{"index", index}, {"radio", on}}) << "\n";
     else
         context.out << "Radio " << (on ? "on" : "off") << "\n";
     return kExitSuccess;

@@ -13,6 +13,8 @@
 #include "config/registry_text.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
+#include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -166,10 +168,6 @@ bool ReadValues(HKEY key, std::vector<Value>* values, std::vector<std::string>* 
     return true;
 }
 
-std::string JsonText(const nlohmann::json& json) {
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 int Query(ToolContext& context, const std::string& rootOption, const std::string& keyArg,
           const std::string& valueName, bool valueGiven) {
     HKEY root = HKEY_NULL;
@@ -219,13 +217,14 @@ int Query(ToolContext& context, const std::string& rootOption, const std::string
         context.out << JsonText(json) << "\n";
         return kExitSuccess;
     }
-    context.out << fullName << "\n";
+    context.out << TerminalText(fullName) << "\n";
     for (const Value& value : values) {
-        context.out << "    " << (value.name.empty() ? "(Default)" : value.name) << "    "
-                    << TypeText(value.type) << "    " << DataText(value.type, value.data) << "\n";
+        context.out << "    " << (value.name.empty() ? "(Default)" : TerminalText(value.name))
+                    << "    " << TypeText(value.type) << "    "
+                    << TerminalText(DataText(value.type, value.data)) << "\n";
     }
     for (const std::string& subKey : subKeys)
-        context.out << fullName << "\\" << subKey << "\n";
+        context.out << TerminalText(fullName + "\\" + subKey) << "\n";
     return kExitSuccess;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int Scan(ToolContext& context, int adapter, double waitSeconds) {
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < nic->GetBSSCount(); ++i)
             list.push_back(ScanEntryJson(nic->GetBSS(i)));
-        context.out << list.dump() << "\n";
+        context.out << JsonText(list) << "\n";
     } else {
         PrintScanText(context.out, *nic);
     }

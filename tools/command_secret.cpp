@@ -5,14 +5,13 @@
 
 #include "config/secret_cipher.h"
 #include "tools/command_table.h"
+#include "tools/json_text.h"
 
 namespace {
 
 int PrintText(ToolContext& context, const std::string& text) {
     if (context.options.json) {
-        context.out << nlohmann::json{{"text", text}}.dump(-1, ' ', false,
-                                                           nlohmann::json::error_handler_t::replace)
-                    << "\n";
+        context.out << JsonText({{"text", text}}) << "\n";
     } else {
         context.out << text << "\n";
     }

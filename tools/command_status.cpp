@@ -7,6 +7,7 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int Status(ToolContext& context, int adapter) {
     if (nic == nullptr)
         return kExitFailure;
     if (context.options.json)
-        context.out << StatusJson(*nic, index).dump() << "\n";
+        context.out << JsonText(StatusJson(*nic, index)) << "\n";
     else
         PrintStatusText(context.out, *nic, index);
     return kExitSuccess;

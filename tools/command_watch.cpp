@@ -9,6 +9,8 @@
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
+#include "tools/json_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ std::string EventText(CoreSession& session, const AdapterEvent& event) {
             text += std::to_string(nic->GetBSSCount()) + " network(s)";
             break;
         case kNICEventProfileMarks:
-            text += Marks(*nic).dump();
+            text += JsonText(Marks(*nic));
             break;
         case kNICEventAdapterList:
             text += std::to_string(session.List().GetCount()) + " adapter(s)";
@@ -104,9 +106,9 @@ int Watch(ToolContext& context, double seconds) {
     const bool json = context.options.json;
     session->SetEventSink([&context, session, json](const AdapterEvent& event) {
         if (json)
-            context.out << EventJson(*session, event).dump() << "\n";
+            context.out << JsonText(EventJson(*session, event)) << "\n";
         else
-            context.out << EventText(*session, event) << "\n";
+            context.out << TerminalText(EventText(*session, event)) << "\n";
         context.out.flush();
     });
     session->Run(static_cast<DWORD>(seconds * 1000.0));

@@ -6,6 +6,7 @@
 
 #include "config/nic_profile_privacy.h"
 #include "tools/command_table.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int WepKeys(ToolContext& context, int bits, const std::string& passPhrase) {
         keys.push_back(text);
     }
     if (context.options.json) {
-        context.out << nlohmann::json{{"bits", bits}, {"keys", keys}}.dump() << "\n";
+        context.out << JsonText(nlohmann::json{{"bits", bits}, {"keys", keys}}) << "\n";
     } else {
         for (const std::string& key : keys) {
             context.out << key << "\n";

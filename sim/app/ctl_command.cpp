@@ -109,7 +109,11 @@ int RunCtl(const CtlOptions& options) {
         return 2;
     }
     const std::string path =
-        options.socketPath.empty() ? DefaultSimulatorSocketPath() : options.socketPath;
+        options.socketPath.empty() ? DefaultSimulatorSocketPath(&error) : options.socketPath;
+    if (path.empty()) {
+        std::fprintf(stderr, "wlansim ctl: %s\n", error.c_str());
+        return 1;
+    }
     NdisSocketClient client(path);
     const auto reply = client.SendAction(*action);
     if (!reply) {

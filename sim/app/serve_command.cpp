@@ -38,8 +38,13 @@ int RunServe(const ServeOptions& options) {
         return {true, {}};
     };
     std::mutex machineMutex;
+    std::string pathError;
     const std::string path =
-        options.socketPath.empty() ? DefaultSimulatorSocketPath() : options.socketPath;
+        options.socketPath.empty() ? DefaultSimulatorSocketPath(&pathError) : options.socketPath;
+    if (path.empty()) {
+        std::fprintf(stderr, "wlansim serve: %s\n", pathError.c_str());
+        return 1;
+    }
     const int status =
         ServeUntilSignalled(sim, machineMutex, applyAction, path, [&sim] { sim.Tick(); });
     machine.reset();

@@ -10,8 +10,9 @@
 #include "platform/ndis_endpoint.h"
 #include "platform/ndis_socket_server.h"
 
-// $XDG_RUNTIME_DIR/wlansim.sock, or /tmp/wlansim-<uid>.sock without a runtime folder.
-std::string DefaultSimulatorSocketPath();
+// $XDG_RUNTIME_DIR/wlansim.sock, or /tmp/wlansim-<uid>/wlansim.sock (a folder of this user's,
+// mode 0700) without a runtime folder; empty with `error` set when that folder is not ours.
+std::string DefaultSimulatorSocketPath(std::string* error);
 
 struct ServeOptions {
     std::string machineFile;

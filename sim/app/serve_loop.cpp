@@ -5,13 +5,19 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/private_files.h"
 #include "sim/app/serve_command.h"
 
-std::string DefaultSimulatorSocketPath() {
+std::string DefaultSimulatorSocketPath(std::string* error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && *runtime != '\0')
         return std::string(runtime) + "/wlansim.sock";
-    return "/tmp/wlansim-" + std::to_string(::getuid()) + ".sock";
+    // Without a runtime folder the socket goes into a folder of our own under /tmp: a bare name
+    // there could be taken first by another user.
+    const std::string folder = "/tmp/wlansim-" + std::to_string(::getuid());
+    if (!EnsureOwnPrivateFolder(folder, error))
+        return {};
+    return folder + "/wlansim.sock";
 }
 
 int ServeUntilSignalled(NdisEndpoint& endpoint, std::mutex& machineMutex,

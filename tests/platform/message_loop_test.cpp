@@ -174,6 +174,34 @@ TEST_F(LoopTest, JoinTimesOutOnVirtualTime) {
     EXPECT_TRUE(worker.Join(30000));
 }
 
+TEST_F(LoopTest, WorkerOnAnotherClockSendsWhileTheLoopThreadWaitsForIt) {
+    // The worker runs on its own virtual clock. The loop thread waits for the worker's event and
+    // its end, which that clock guards, while it handles the worker's sends to the loop, which the
+    // loop's clock guards: every wake-up has to reach the clock the woken thread sleeps on.
+    VirtualClock workerClock(0);
+    std::vector<LRESULT> results;
+    MessageWindow w([&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        return msg == 0x494E ? static_cast<LRESULT>(wp + 1) : 0;
+    });
+    ASSERT_TRUE(w.Create(&loop_));
+    AutoResetEvent halfway(workerClock);
+    WorkerThread worker(workerClock);
+    worker.Start([&] {
+        for (WPARAM i = 0; i < 4; ++i) {
+            results.push_back(SendMessage(w.GetSafeHwnd(), 0x494E, i, 0));
+            Sleep(500);  // on the worker's clock, its current one
+            if (i == 1)
+                halfway.Set();
+        }
+    });
+    EXPECT_TRUE(halfway.Wait(INFINITE));
+    EXPECT_EQ(workerClock.NowMs(), 1000u);
+    EXPECT_TRUE(worker.Join(INFINITE));
+    EXPECT_EQ(results, (std::vector<LRESULT>{1, 2, 3, 4}));
+    EXPECT_EQ(workerClock.NowMs(), 2000u);
+    EXPECT_EQ(clock_.NowMs(), 1000u);  // nothing waited on the loop's clock with a deadline
+}
+
 TEST(AutoResetEventTest, SetReleasesOneWaitThenResets) {
     ScopedVirtualClock scoped;
     AutoResetEvent event;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/model_catalogue.h"
 #include "adapter/nic.h"
 #include "adapter/nic_factory.h"
 #include "adapter/nic_list.h"
@@ -188,8 +189,12 @@ TEST(NICListRegistration, UpdatesByCaseInsensitiveId) {
 TEST(NICModelFactory, BuildsEveryExistingModelClass) {
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CNIC> nic = CreateModelAdapter(type);
-        if (type == kNICModelKA410) {
-            ASSERT_NE(dynamic_cast<CNICKA410*>(nic.get()), nullptr);
+        const NICModelInfo* info = FindNICModel(type);
+        if (info != nullptr && info->managed) {
+            ASSERT_NE(nic, nullptr) << type;
+            EXPECT_EQ(nic->GetModelType(), type);
+        } else if (FindNICModel(type) != nullptr && FindNICModel(type)->managed) {
+            ASSERT_NE(nic, nullptr) << type;
             EXPECT_EQ(nic->GetModelType(), type);
         } else {
             EXPECT_EQ(nic, nullptr) << type;

@@ -92,6 +92,27 @@ TEST(MachineDescriptionTest, BadDescriptionsNameTheirPlace) {
     }
 }
 
+// Registry keys nested deeper than the registry holds are refused with a message, however deep the
+// file goes (20,000 levels used to exhaust the stack).
+TEST(MachineDescriptionTest, RegistryKeyDepthIsBounded) {
+    const auto nested = [](int depth) {
+        std::string text = R"({"registry": {"HKLM": )";
+        for (int i = 0; i < depth; ++i)
+            text += R"({"k": )";
+        text += "{}";
+        text += std::string(depth, '}');
+        return text + "}}";
+    };
+    for (const auto& [depth, ok] : {std::pair{512, true}, {513, false}, {20000, false}}) {
+        MachineDescription desc;
+        std::string error;
+        EXPECT_EQ(ParseMachineDescription(nested(depth), &desc, &error), ok) << depth;
+        if (!ok) {
+            EXPECT_NE(error.find("nested at most 512 levels deep"), std::string::npos) << depth;
+        }
+    }
+}
+
 TEST(MachineDescriptionTest, DefaultsFillTheMachine) {
     MachineDescription desc;
     std::string error;

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
+#include "core/demo_machine.h"
 #include "sim/machine_description.h"
 #include "tests/platform/hive_test_util.h"
 #include "tools/adapter_format.h"
-#include "core/demo_machine.h"
 #include "tools/netpanelctl.h"
 
 namespace {
@@ -339,6 +339,60 @@ TEST(DemoCommand, TourAssociatesAndWatches) {
     EXPECT_NE(text.find("Link               connected"), std::string::npos) << text;
     EXPECT_NE(text.find("dynamic     \"HomeNet\""), std::string::npos) << text;
     EXPECT_NE(text.find("End of the demo."), std::string::npos);
+}
+
+// Stored texts may hold bytes that are not UTF-8 (a Latin-1 SSID written by an older program):
+// every JSON output stays valid, with such bytes replaced.
+TEST_F(AdapterCommandsTest, JsonOutputSurvivesBytesThatAreNotUtf8) {
+    ASSERT_EQ(
+        Fast({"profiles", "save", WriteFile("p.json", R"({"ProfileName":"Cafe","SSID":"Cafe"})")})
+            .status,
+        0);
+    const std::string latin1 =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lu-Mo, Inc.\\netpanel\\"
+        "{4E505300-0000-4000-8000-000B6B000007}\\Profiles\\0000]\r\n\"SSID\"=\"Caf\xE9\xFF\"\r\n";
+    const CtlResult import = Ctl({"reg", "import", WriteFile("l.reg", latin1)});
+    ASSERT_EQ(import.status, 0) << import.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "profiles", "list"},
+          std::vector<std::string>{"--json", "profiles", "show", "Cafe"}}) {
+        const CtlResult run = Fast(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        const json& profile = out.is_array() ? out.at(0) : out;
+        const std::string ssid = profile.contains("ssid") ? profile["ssid"] : profile["SSID"];
+        EXPECT_EQ(ssid, "Caf\xEF\xBF\xBD\xEF\xBF\xBD") << run.out;
+    }
+}
+
+// SSIDs come from the air and names from stored data: text output shows their control characters
+// as escapes, so a network cannot recolour the terminal, retitle it or forge lines.
+TEST_F(AdapterCommandsTest, TextOutputEscapesControlCharacters) {
+    const std::string machine = WriteFile("evil.json", R"({
+      "os": "xp",
+      "adapters": [{"model": "KA-410", "mac": "00:0B:6B:00:00:07"}],
+      "networks": [{"ssid": "\u001b[31mRed\u001b]0;title\u0007\u009b", "bssid": "00:0F:66:00:00:01",
+                    "channel": 1, "rssi": -50}]
+    })");
+    ASSERT_EQ(Ctl({"--machine", machine, "--fast", "profiles", "save",
+                   WriteFile("p.json", R"({"ProfileName":"a\nb\u001b[2J","SSID":"x"})")})
+                  .status,
+              0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"scan", "\\x1B[31mRed\\x1B]0;title\\x07\\xC2\\x9B  00:0F:66:00:00:01"},
+        {"profiles", "a\\x0Ab\\x1B[2J  x"},
+    };
+    for (const auto& [command, shown] : cases) {
+        std::vector<std::string> args = {"--machine", machine, "--fast", command};
+        if (command == "profiles")
+            args.push_back("list");
+        const CtlResult run = Ctl(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* raw : {"\x1b", "\x07", "\xC2\x9B", "a\nb"})
+            EXPECT_EQ(run.out.find(raw), std::string::npos) << command << ":\n" << run.out;
+        EXPECT_NE(run.out.find(shown), std::string::npos) << command << ":\n" << run.out;
+    }
 }
 
 }  // namespace

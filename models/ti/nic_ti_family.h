@@ -1,0 +1,68 @@
+// CNICTIFamily: what the PT-510 and the serial family share on top of the model-driver helpers.
+// Both drivers answer the same TI vendor requests; this class holds the requests (query-sets, sized
+// queries, the radio, the tally block), the static reads they have in common, the repeat test and
+// the alternating automatic authentication of the configuration, and the last applied profile. It
+// adds no virtual operations.
+#pragma once
+
+#include <optional>
+
+#include "config/nic_profile.h"
+#include "models/nic_model_driver.h"
+#include "models/ti/ti_records.h"
+
+class CNICTIFamily : public CNICModelDriver {
+  public:
+    CNICTIFamily() = default;
+    ~CNICTIFamily() override = default;
+
+    BOOL SetRadio(BOOL on) override;
+
+    const CNICProfile& GetLastAppliedProfile() const { return m_LastProfile; }
+
+  protected:
+    // A query with a buffer of size bytes (1, 2 or 4); the answer little-endian in value.
+    BOOL QuerySized(DWORD oid, ULONG size, DWORD& value);
+    // A query as 4 bytes, else as 2 bytes.
+    BOOL Query4Else2(DWORD oid, DWORD& value);
+    // A set of value as size bytes (1, 2 or 4).
+    BOOL SetSized(DWORD oid, DWORD value, ULONG size);
+    // A set of value as 32 bits, else as 16 bits.
+    BOOL Set4Else2(DWORD oid, DWORD value);
+    // The radio state while active; the flag follows isOn(answer). Returns the flag.
+    BOOL QueryRadioState(bool (*isOn)(DWORD));
+
+    // Static reads both drivers share. Each answers FALSE when the static read must fail.
+    BOOL ReadDriverText();
+    BOOL ReadFirmwareVersion();
+    BOOL ReadSupportedRates();
+    // Lists the encryption values the driver accepts, then sets the kept value back.
+    void ProbeSupportedEncryption();
+
+    // Dynamic reads both drivers share.
+    BOOL ReadCurrentChannel(BOOL* changed);
+    BOOL ReadSSID(std::string& ssid);
+    BOOL ReadBSSID(BOOL* changed);
+    // Link quality 0-15 as a percentage; nullopt when the driver does not answer.
+    std::optional<BYTE> ReadLinkQuality();
+    BOOL QueryTallyBlock(TITallyBlock& block);
+    // One throughput sample from the tally block's byte counters, which also become the totals.
+    void AddTallySample(const TITallyBlock& block);
+
+    // Configuration steps. A profile with WEP and automatic authentication that the adapter is
+    // connected with already, unchanged since it was applied, needs no new configuration.
+    BOOL UsesAutoAuthentication(const CNICProfile& profile) const;
+    BOOL IsConnectedWith(const CNICProfile& profile) const;
+    // The adapter's authentication mode (NDIS), or nullopt.
+    std::optional<DWORD> QueryAuthenticationMode();
+    // One attempt of automatic authentication: WEP with shared-key authentication unless the
+    // adapter uses it already, then open. Counts as failed, so the configuration is tried again
+    // (the other mode) until the adapter is connected.
+    void TryAlternateAuthentication(const CNICProfile& profile);
+    BOOL ConfigSSID(const CNICProfile& profile);
+    // A threshold set as 32 bits, else as 16 bits.
+    BOOL SetThreshold(DWORD oid, int value);
+
+    // The current profile, for the repeat test and the configuration.
+    CNICProfile m_LastProfile;
+};
