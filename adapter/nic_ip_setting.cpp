@@ -111,6 +111,11 @@ void SetWaitCursorHook(WaitCursorHook hook) {
     g_waitCursor = std::move(hook);
 }
 
+WaitCursorHook GetWaitCursorHook() {
+    std::lock_guard lock(g_hookMutex);
+    return g_waitCursor;
+}
+
 void CNICIPSetting::Notify(DWORD) {}
 
 BOOL CNICIPSetting::SetAdapter(const std::string& registryKey) {

@@ -15,6 +15,7 @@
 // Shown while the adapter device restarts (a wait cursor where a user interface exists).
 using WaitCursorHook = std::function<void(bool busy)>;
 void SetWaitCursorHook(WaitCursorHook hook);
+WaitCursorHook GetWaitCursorHook();
 
 class CNICIPSetting {
   public:

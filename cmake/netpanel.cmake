@@ -17,6 +17,8 @@ endfunction()
 
 # netpanel_test(NAME DIR [DEPS ...]): one GoogleTest program of every .cpp in DIR, each test a CTest
 # test. Discovery runs before the tests, not at build time, so sanitizer builds stay quick to link.
+# Parameterised tests are named by their name generators ("Cases/X.Y/RegisteredIdWins"), never by
+# the printed bytes of their parameter.
 function(netpanel_test name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -25,7 +27,7 @@ function(netpanel_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "NETPANEL_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

@@ -35,3 +35,8 @@ void SetRandomSource(std::function<int()> source) {
     std::lock_guard<std::mutex> lock(SourceMutex());
     InstalledSource() = std::move(source);
 }
+
+std::function<int()> GetRandomSource() {
+    std::lock_guard<std::mutex> lock(SourceMutex());
+    return InstalledSource();
+}

@@ -13,6 +13,8 @@ int RandomNumber();
 // Replaces the source for the whole process; an empty function restores the default (seeded from
 // the operating system). Values a source returns outside 0..kRandomMax are folded into the range.
 void SetRandomSource(std::function<int()> source);
+// The source in force (empty: the default), for scopes that put it back.
+std::function<int()> GetRandomSource();
 
 // The classic linear congruential generator (seed * 214013 + 2531011, bits 16..30), handy as a
 // deterministic source in tests.

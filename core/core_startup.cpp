@@ -36,11 +36,10 @@ CoreStartup::CoreStartup() = default;
 
 CoreStartup::~CoreStartup() {
     list_.reset();
-    if (transportSet_)
+    // No request may reach the machine once it is gone; state_ then restores the transport before.
+    if (machine_)
         W32N_ResetTransport();
     machine_.reset();
-    if (homeSet_)
-        SetSimulatedHome({});
     if (hivesOpened_)
         CloseHives();
 }
@@ -53,7 +52,6 @@ bool CoreStartup::BuildMachine(const CoreStartupOptions& options, std::string* e
             return false;
         }
         W32N_UseSocketTransport(options.driver.substr(sizeof kSocketPrefix - 1));
-        transportSet_ = true;
         return true;
     }
 
@@ -85,7 +83,6 @@ bool CoreStartup::BuildMachine(const CoreStartupOptions& options, std::string* e
         return false;
     }
     W32N_SetInProcessEndpoint(machine_.get());
-    transportSet_ = true;
     return true;
 }
 
@@ -100,10 +97,8 @@ bool CoreStartup::Open(const CoreStartupOptions& options, std::string* error) {
         }
         hivesOpened_ = true;
     }
-    if (!options.home.empty()) {
+    if (!options.home.empty())
         SetSimulatedHome(options.home);
-        homeSet_ = true;
-    }
     if (!BuildMachine(options, error))
         return false;
     // As the tray program does at start: the model classes, and the one card it leaves alone.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "adapter/process_state_scope.h"
 #include "platform/win_types.h"
 
 class CNICList;
@@ -40,8 +41,9 @@ struct CoreStartupOptions {
 class CoreStartup {
   public:
     CoreStartup();
-    // The adapter list first (its adapters close their devices), then the transport, the machine,
-    // the simulated home and the hives this object opened.
+    // The adapter list first (its adapters close their devices), then the machine, the hives this
+    // object opened, and last every process-wide setting as it was before Open (transport,
+    // simulated home, model factory, registrations, ...).
     ~CoreStartup();
     CoreStartup(const CoreStartup&) = delete;
     CoreStartup& operator=(const CoreStartup&) = delete;
@@ -63,9 +65,8 @@ class CoreStartup {
   private:
     bool BuildMachine(const CoreStartupOptions& options, std::string* error);
 
+    ProcessStateScope state_;  // first in, last out
     std::unique_ptr<SimMachine> machine_;
     std::unique_ptr<CNICList> list_;
     bool hivesOpened_ = false;
-    bool homeSet_ = false;
-    bool transportSet_ = false;
 };

@@ -87,6 +87,35 @@ void W32N_ResetTransport() {
     lib.chosen = false;
 }
 
+W32N_TransportChoice W32N_GetTransportChoice() {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    W32N_TransportChoice choice;
+    choice.chosen = lib.chosen;
+    choice.inProcess = lib.inProcess;
+    if (lib.socket)
+        choice.socketPath = lib.socket->SocketPath();
+    return choice;
+}
+
+void W32N_SetTransportChoice(const W32N_TransportChoice& choice) {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    const std::string current = lib.socket ? lib.socket->SocketPath() : std::string();
+    if (lib.chosen == choice.chosen && lib.inProcess == choice.inProcess &&
+        current == choice.socketPath) {
+        return;
+    }
+    lib.Switch();
+    lib.chosen = choice.chosen;
+    if (!choice.chosen)
+        return;
+    if (!choice.socketPath.empty())
+        lib.socket = std::make_unique<NdisSocketClient>(choice.socketPath);
+    else
+        lib.inProcess = choice.inProcess;
+}
+
 HANDLE W32N_OpenAdapterA(const char* deviceName) {
     if (deviceName == nullptr || *deviceName == '\0')
         return 0;

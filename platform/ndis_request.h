@@ -86,5 +86,15 @@ void W32N_UseSocketTransport(const std::string& socketPath);
 // Forgets any choice made through the two calls above, so the environment decides again.
 void W32N_ResetTransport();
 
+// The transport choice in force, for scopes that put it back: none (the environment decides), an
+// in-process endpoint, or a socket path. Setting the choice in force again keeps open handles.
+struct W32N_TransportChoice {
+    bool chosen = false;
+    NdisEndpoint* inProcess = nullptr;
+    std::string socketPath;  // set: the socket transport
+};
+W32N_TransportChoice W32N_GetTransportChoice();
+void W32N_SetTransportChoice(const W32N_TransportChoice& choice);
+
 // The socket path named by NETPANEL_DRIVER=unix:PATH, or empty.
 std::string W32N_SocketPathFromEnvironment();

@@ -77,6 +77,16 @@ void SetMachinePlatformVersion(const PlatformVersion& version) {
     g_machineVersion = version;
 }
 
+std::optional<PlatformVersion> GetMachinePlatformVersion() {
+    std::lock_guard lock(g_versionMutex);
+    return g_machineVersion;
+}
+
+void RestoreMachinePlatformVersion(const std::optional<PlatformVersion>& version) {
+    std::lock_guard lock(g_versionMutex);
+    g_machineVersion = version;
+}
+
 int GetOSFamily() {
     int family = g_cachedFamily.load();
     if (family != 0)

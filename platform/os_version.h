@@ -36,6 +36,9 @@ std::optional<PlatformVersion> PlatformVersionFromName(std::string_view name);
 // NETPANEL_OS environment variable; Windows XP when neither says.
 PlatformVersion GetPlatformVersion();
 void SetMachinePlatformVersion(const PlatformVersion& version);
+// The version the machine description set, if any (for scopes that put it back).
+std::optional<PlatformVersion> GetMachinePlatformVersion();
+void RestoreMachinePlatformVersion(const std::optional<PlatformVersion>& version);
 
 // The family code of the machine, computed on first use and cached once it is non-zero.
 int GetOSFamily();

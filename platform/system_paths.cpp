@@ -80,6 +80,11 @@ void SetSimulatedHome(const std::filesystem::path& home) {
     g_homeOverride = home;
 }
 
+std::filesystem::path GetSimulatedHomeOverride() {
+    std::lock_guard lock(g_homeMutex);
+    return g_homeOverride;
+}
+
 std::filesystem::path MapWindowsPath(std::string_view windowsPath) {
     const bool hasDrive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
                           std::isalpha(static_cast<unsigned char>(windowsPath[0]));

@@ -15,6 +15,8 @@ std::filesystem::path GetSimulatedHome();
 // Overrides the home folder for this process (tools with --home, tests); empty restores the
 // environment's choice.
 void SetSimulatedHome(const std::filesystem::path& home);
+// The folder SetSimulatedHome set; empty when the environment chooses.
+std::filesystem::path GetSimulatedHomeOverride();
 
 // The host path of a Windows path ("C:\A\b.sys" or "C:/A/b.sys"). Components that exist on disk in
 // another case resolve to that spelling; the rest keep the given one. A path without a drive letter

@@ -77,3 +77,9 @@ void SetTraceCapture(std::function<void(std::string_view)> capture) {
     std::lock_guard lock(state.mutex);
     state.capture = std::move(capture);
 }
+
+std::function<void(std::string_view)> GetTraceCapture() {
+    TraceState& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.capture;
+}

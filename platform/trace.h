@@ -9,3 +9,5 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Tests capture traces with this; an empty function restores the environment-selected sink.
 void SetTraceCapture(std::function<void(std::string_view)> capture);
+// The capture in force (empty when none), for scopes that put it back.
+std::function<void(std::string_view)> GetTraceCapture();

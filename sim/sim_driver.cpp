@@ -85,14 +85,22 @@ SimDriver::SimDriver(AdapterDesc desc, std::string deviceName, std::string regis
       emulator_(std::move(emulator)) {}
 
 namespace {
-// Makes the environment visible to the emulator for the length of one call.
+// Makes the environment visible to the emulator for the length of one call, and gives back the one
+// it replaced: a call nested in another (a restart while a request runs) leaves the outer call its
+// environment.
 class EnvScope {
   public:
-    EnvScope(const SimEnvironment*& slot, const SimEnvironment& env) : slot_(slot) { slot_ = &env; }
-    ~EnvScope() { slot_ = nullptr; }
+    EnvScope(const SimEnvironment*& slot, const SimEnvironment& env)
+        : slot_(slot), previous_(slot) {
+        slot_ = &env;
+    }
+    ~EnvScope() { slot_ = previous_; }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
 
   private:
     const SimEnvironment*& slot_;
+    const SimEnvironment* previous_;
 };
 }  // namespace
 
@@ -150,13 +158,16 @@ void SimDriver::AdvanceCounters(std::uint64_t nowMs) {
     countersAtMs_ = nowMs;
     if (!present_ || !state_.associated)
         return;
+    // Bits per second times milliseconds exceeds 64 bits within the rates and times a description
+    // may give, so the product is taken in 128 bits; the frame counters wrap as a driver's do.
     constexpr std::uint64_t kFrameBitMs = kFrameBits * 1000;
-    txBitMs_ += txBps_ * elapsed;
-    rxBitMs_ += rxBps_ * elapsed;
-    state_.txFrames += txBitMs_ / kFrameBitMs;
-    state_.rxFrames += rxBitMs_ / kFrameBitMs;
-    txBitMs_ %= kFrameBitMs;
-    rxBitMs_ %= kFrameBitMs;
+    auto count = [elapsed](std::uint64_t bps, std::uint64_t& bitMs, std::uint64_t& frames) {
+        const unsigned __int128 total = static_cast<unsigned __int128>(bps) * elapsed + bitMs;
+        frames += static_cast<std::uint64_t>(total / kFrameBitMs);
+        bitMs = static_cast<std::uint64_t>(total % kFrameBitMs);
+    };
+    count(txBps_, txBitMs_, state_.txFrames);
+    count(rxBps_, rxBitMs_, state_.rxFrames);
 }
 
 void SimDriver::CompleteScan(const SimEnvironment& env) {

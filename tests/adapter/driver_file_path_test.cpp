@@ -7,6 +7,7 @@
 #include "config/registry.h"
 #include "platform/file_version.h"
 #include "platform/os_version.h"
+#include "platform/platform_state_scope.h"
 #include "platform/registry_api.h"
 #include "platform/system_paths.h"
 
@@ -20,20 +21,13 @@ constexpr const char* kNT4ServiceKey = "SYSTEM\\CurrentControlSet\\Services\\KA4
 class DriverFilePathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        UseMemoryHives();
         home_ = std::filesystem::temp_directory_path() /
                 ("np_driver_path_" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(home_);
         SetSimulatedHome(home_);
     }
-    void TearDown() override {
-        SetSimulatedHome({});
-        std::filesystem::remove_all(home_);
-        CloseHives();
-        ResetOSFamilyCache();
-        SetMachinePlatformVersion(PlatformVersion{});
-    }
+    void TearDown() override { std::filesystem::remove_all(home_); }
     static void UseOS(const char* name) {
         SetMachinePlatformVersion(*PlatformVersionFromName(name));
         ResetOSFamilyCache();
@@ -55,6 +49,8 @@ class DriverFilePathTest : public ::testing::Test {
         return out;
     }
     std::filesystem::path home_;
+    // Fresh hives; the home, the platform version and the rest put back after the test.
+    PlatformStateScope state_{PlatformStateScope::Hives::kFreshMemory};
 };
 
 TEST_F(DriverFilePathTest, NTFamilyNamesTheDriversFolderWithoutLookingForTheFile) {

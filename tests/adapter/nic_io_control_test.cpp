@@ -53,10 +53,6 @@ class NICIOControlTest : public ChannelTest {
         endpoint_.AddDevice(std::string("\\Device\\") + kGuid);
         endpoint_.SetAnswer(OID_802_3_CURRENT_ADDRESS, {NDIS_STATUS_SUCCESS, kMac, 0});
     }
-    void TearDown() override {
-        ResetOSFamilyCache();
-        ChannelTest::TearDown();
-    }
     static void UseOS(const char* name) {
         unsetenv("NETPANEL_OS");
         SetMachinePlatformVersion(*PlatformVersionFromName(name));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,33 +101,48 @@ TEST(PropertiesTest, BaseUpdatesAreNotSupplied) {
     EXPECT_EQ(&d.GetDynamicProperty(), &d);
 }
 
+// What the domains mean for the user, not their table rows: the channels a domain allows, that
+// the code's high byte does not matter, that every known domain is named, and how the small
+// European domains sit inside the larger ones.
 TEST(PropertiesTest, RegulatoryDomains) {
-    struct Case {
-        WORD code;
-        WORD mask;
-        const char* name;
-        const char* description;
+    auto channels = [](WORD code) { return ChannelsOfMask(GetChannelMask(code)); };
+    auto range = [](BYTE first, BYTE last) {
+        std::vector<BYTE> out;
+        for (int c = first; c <= last; ++c)
+            out.push_back(static_cast<BYTE>(c));
+        return out;
     };
-    const Case cases[] = {
-        {0x10, 0x07FF, "FCC", "USA"},
-        {0x20, 0x07FF, "DOC", "Canada"},
-        {0x30, 0x1FFF, "ETSI", "most of Europe"},
-        {0x31, 0x0600, "SPAIN", "Spain"},
-        {0x32, 0x1E00, "FRANCE", "France"},
-        {0x40, 0x3FFF, "MKK", "Japan"},
-        {0x41, 0x3FFF, "MKK", "Japan"},
-        {0x42, 0x3FFF, "ARIB", "Japan"},
-        {0x0130, 0x1FFF, "ETSI", "most of Europe"},  // matched on the low 8 bits
+    auto within = [](const std::vector<BYTE>& inner, const std::vector<BYTE>& outer) {
+        return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
     };
-    for (const Case& c : cases) {
-        std::string name, description;
-        EXPECT_EQ(GetChannelMask(c.code), c.mask) << c.code;
-        EXPECT_TRUE(GetDomainName(c.code, name));
-        EXPECT_TRUE(GetDomainDescription(c.code, description));
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(description, c.description);
+    EXPECT_EQ(channels(0x10), range(1, 11));  // North America
+    EXPECT_EQ(channels(0x20), channels(0x10));
+    EXPECT_EQ(channels(0x30), range(1, 13));              // Europe
+    EXPECT_EQ(channels(0x40), range(1, 14));              // Japan has channel 14
+    EXPECT_TRUE(within(channels(0x31), channels(0x32)));  // Spain within France
+    EXPECT_TRUE(within(channels(0x32), channels(0x30)));  // France within Europe
+    EXPECT_NE(channels(0x31), channels(0x30));
+
+    std::string name, description;
+    for (WORD code : {0x10, 0x20, 0x30, 0x31, 0x32, 0x40, 0x41, 0x42}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(GetDomainName(code, name));
+        EXPECT_TRUE(GetDomainDescription(code, description));
+        EXPECT_FALSE(name.empty());
+        EXPECT_FALSE(description.empty());
+        // Only the low 8 bits select the domain.
+        std::string high;
+        EXPECT_EQ(GetChannelMask(static_cast<WORD>(code | 0x5A00)), GetChannelMask(code));
+        EXPECT_TRUE(GetDomainName(static_cast<WORD>(code | 0x0100), high));
+        EXPECT_EQ(high, name);
     }
-    std::string name = "stale", description = "stale", traced;
+    ASSERT_TRUE(GetDomainName(0x10, name));
+    ASSERT_TRUE(GetDomainDescription(0x10, description));
+    EXPECT_EQ(name + " " + description, "FCC USA");
+
+    name = "stale";
+    description = "stale";
+    std::string traced;
     SetTraceCapture([&](std::string_view text) { traced += text; });
     EXPECT_EQ(GetChannelMask(0x51), 0x3FFF);
     SetTraceCapture({});

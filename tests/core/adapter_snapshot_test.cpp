@@ -30,11 +30,7 @@ class AdapterSnapshotTest : public ::testing::Test {
         ASSERT_EQ(core_->List().GetCount(), 1);
         nic_ = core_->List().GetAt(0);
     }
-    void TearDown() override {
-        core_.reset();
-        SetNICModelFactory({});
-        CNICList::ClearRegisteredNICs();
-    }
+    void TearDown() override { core_.reset(); }
 
     ScopedVirtualClock clock_;
     ScratchFolder home_;

@@ -24,11 +24,6 @@ namespace {
 
 class CoreStartupTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        SetNICModelFactory({});
-        CNICList::ClearRegisteredNICs();
-    }
-
     CoreStartupOptions Options() const {
         CoreStartupOptions options;
         options.home = home_.path().string();
@@ -71,8 +66,11 @@ TEST_F(CoreStartupTest, DemoMachineStartsTheListWithItsAdapter) {
         EXPECT_EQ(nic->GetProfilePolicy(), 2);
         EXPECT_EQ(core.List().GetCurrent(), nic);
     }
-    // Gone with it: the hives it opened and the machine's transport.
+    // Gone with it: the hives it opened, the machine's transport, the model factory and the
+    // registration, as they were before.
     EXPECT_FALSE(HivesOpen());
+    EXPECT_FALSE(GetNICModelFactory());
+    EXPECT_EQ(CNICList::FindNIC(kNICUnmanagedMatchingId), -1);
     EXPECT_EQ(W32N_OpenAdapterA(device.c_str()), 0);
 }
 

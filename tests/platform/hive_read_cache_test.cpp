@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/registry_api.h"
@@ -82,19 +83,33 @@ TEST(HiveReadCacheTest, RolledBackChangesAreNotKept) {
     EXPECT_EQ(Get("A"), 1);
 }
 
-// Run in a fresh process by the next test (a fork would share the parent's database connections):
-// writes A = 7 and B = 7 into the hives under the folder the environment names.
-TEST(HiveReadCacheChild, Write) {
-    const char* folder = std::getenv("NETPANEL_CACHE_TEST_FOLDER");
-    if (folder == nullptr)
-        GTEST_SKIP()
-            << "runs only as the other process of AnotherProcessChangeIsSeenByTheNextScope";
-    const std::filesystem::path path(folder);
-    ASSERT_EQ(OpenHiveFiles(path / "machine.hive", path / "user.hive"), ERROR_SUCCESS);
-    Put("A", 7);
-    Put("B", 7);
-    CloseHives();
-}
+// The other process of AnotherProcessChangeIsSeenByTheNextScope (a fork would share the parent's
+// database connections, so the test program runs again): when the environment names a folder, it
+// writes A = 7 and B = 7 into the hives there and ends before any test runs. It is no test itself,
+// so no run lists it as skipped.
+constexpr char kChildFolderVariable[] = "NETPANEL_CACHE_TEST_FOLDER";
+
+class ChildWriter : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const char* folder = std::getenv(kChildFolderVariable);
+        if (folder == nullptr)
+            return;
+        const std::filesystem::path path(folder);
+        int status = 1;
+        if (OpenHiveFiles(path / "machine.hive", path / "user.hive") == ERROR_SUCCESS) {
+            Put("A", 7);
+            Put("B", 7);
+            CloseHives();
+            status = 0;
+        }
+        std::_Exit(status);
+    }
+};
+
+// Google Test owns registered environments.
+[[maybe_unused]] ::testing::Environment* const kChildWriter =
+    ::testing::AddGlobalTestEnvironment(std::make_unique<ChildWriter>().release());
 
 TEST(HiveReadCacheTest, AnotherProcessChangeIsSeenByTheNextScope) {
     ScratchFolder folder;
@@ -109,9 +124,8 @@ TEST(HiveReadCacheTest, AnotherProcessChangeIsSeenByTheNextScope) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::setenv("NETPANEL_CACHE_TEST_FOLDER", folder.path().c_str(), 1);
-        char filter[] = "--gtest_filter=HiveReadCacheChild.Write";
-        char* args[] = {const_cast<char*>("/proc/self/exe"), filter, nullptr};
+        ::setenv(kChildFolderVariable, folder.path().c_str(), 1);
+        char* args[] = {const_cast<char*>("/proc/self/exe"), nullptr};
         ::execv("/proc/self/exe", args);
         ::_exit(127);
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/os_version.h"
+#include "platform/platform_state_scope.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ class SystemPathsTest : public ::testing::Test {
         std::ofstream(home_ / "drive_c" / "Windows" / "System32" / "drivers" / "ka410.sys") << "x";
         SetSimulatedHome(home_);
     }
-    void TearDown() override {
-        SetSimulatedHome({});
-        std::filesystem::remove_all(home_);
-    }
+    void TearDown() override { std::filesystem::remove_all(home_); }
+    PlatformStateScope state_;  // puts the home back after the test
     std::filesystem::path home_;
 };
 

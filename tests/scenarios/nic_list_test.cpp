@@ -12,6 +12,7 @@
 #include "adapter/nic.h"
 #include "adapter/nic_factory.h"
 #include "adapter/nic_list.h"
+#include "adapter/process_state_scope.h"
 #include "config/registry.h"
 #include "models/ka410/nic_ka410.h"
 #include "models/model_factory.h"
@@ -48,8 +49,6 @@ class NICListTest : public NICFixture {
 
     void TearDown() override {
         list_.reset();
-        SetNICModelFactory({});
-        CNICList::ClearRegisteredNICs();
         NICFixture::TearDown();
     }
 
@@ -110,11 +109,8 @@ struct ModelCase {
 
 class NICListModelType : public ::testing::TestWithParam<ModelCase> {
   protected:
-    void SetUp() override { UseMemoryHives(); }
-    void TearDown() override {
-        CNICList::ClearRegisteredNICs();
-        ResetOSFamilyCache();
-    }
+    // Fresh hives; registrations and the platform version put back after the test.
+    ProcessStateScope state_{PlatformStateScope::Hives::kFreshMemory};
 };
 
 TEST_P(NICListModelType, SelectsTheModelCode) {

@@ -1,8 +1,12 @@
+#include <cstring>
 #include <fstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
-#include "sim_test_util.h"
+#include "sim/driver_emulator.h"
+#include "sim/sim_driver.h"
+#include "tests/sim/sim_test_util.h"
 
 namespace {
 
@@ -256,6 +260,52 @@ TEST_F(SimTest, CountersGrowWithTrafficWhileAssociated) {
     EXPECT_EQ(counter(OID_GEN_XMIT_OK), 15u);  // no traffic counts while off the network
 }
 
+// 10 Gbit/s for 2^31 ms: bits times milliseconds no longer fit in 64 bits, the frames still count.
+TEST_F(SimTest, CountersStayExactAtTheHighestTrafficOverLongRuns) {
+    Build(R"({"adapters": [{"model": "generic"}],
+              "networks": [{"ssid": "Office", "bssid": "00:0F:66:00:00:01"}],
+              "timeline": [{"at_ms": 0, "traffic": {"adapter": 0, "tx_bps": 10000000000}}]})");
+    const std::uint64_t h = Open();
+    Join(h, "Office", kInfrastructure, kAuthOpen, kEncryptionDisabled);
+    const Answer before = Query(h, OID_GEN_XMIT_OK, 8);
+    ASSERT_EQ(AsU32(before.bytes), 0u);
+    clock_.clock().Advance(std::uint64_t{1} << 31);
+    const Answer a = Query(h, OID_GEN_XMIT_OK, 8);
+    const std::uint64_t frames = AsU32(a.bytes) | static_cast<std::uint64_t>(AsU32(a.bytes, 4))
+                                                      << 32;
+    // 10^10 bit/s * 2^31 ms / (12000 bits * 1000 ms/s), truncated.
+    EXPECT_EQ(frames, 1789569706666u);
+}
+
+// An emulator that restarts its driver in the middle of a request and then reads the machine's
+// time, as a model whose vendor request reloads the driver does.
+class RestartingEmulator final : public DriverEmulator {
+  public:
+    std::optional<NdisRequestResult> Request(SimDriver& driver, bool query, DWORD oid, BYTE* buffer,
+                                             DWORD length) override {
+        if (!query || oid != kRestartOid || length < 4)
+            return std::nullopt;
+        driver.Restart(driver.environment());
+        const auto now = static_cast<DWORD>(driver.environment().nowMs);
+        std::memcpy(buffer, &now, 4);
+        NdisRequestResult result;
+        result.status = NDIS_STATUS_SUCCESS;
+        result.bytesWritten = 4;
+        return result;
+    }
+    static constexpr DWORD kRestartOid = 0xFF0000AA;
+};
+
+TEST_F(SimTest, ARestartNestedInARequestLeavesTheRequestItsEnvironment) {
+    RegisterDriverEmulator("NESTED-RESTART", [] { return std::make_unique<RestartingEmulator>(); });
+    Build(R"({"adapters": [{"model": "NESTED-RESTART"}]})");
+    clock_.clock().Advance(250);
+    const std::uint64_t h = Open();
+    const Answer a = Query(h, RestartingEmulator::kRestartOid, 4);
+    EXPECT_EQ(a.result.status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(AsU32(a.bytes), 250u);  // machine time counts from the start of the run
+}
+
 TEST_F(SimTest, TimelineUnplugsPlugsAndFailsRequests) {
     Build(R"({"adapters": [{"model": "generic", "registry": {"SSID": "Office"}}],
               "networks": [{"ssid": "Office", "bssid": "00:0F:66:00:00:01"}],
@@ -339,6 +389,21 @@ TEST_F(SimTest, CaptureWritesOneLinePerRequest) {
     EXPECT_EQ(second["needed"], 36);
     EXPECT_NE(second["status"], 0);
     EXPECT_FALSE(std::getline(in, line));
+}
+
+}  // namespace
+
+namespace {
+
+// A test whose machine cannot be built stops there, with the parser's message, instead of going on
+// without a machine.
+TEST(TestMachineTest, ABadDescriptionEndsTheTest) {
+    try {
+        BuildTestMachine(R"({"adapters": [{"mdoel": "KA-410"}]})");
+        ADD_FAILURE() << "built a machine from a bad description";
+    } catch (const TestMachineError& e) {
+        EXPECT_NE(std::string(e.what()).find("adapters[0].mdoel"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

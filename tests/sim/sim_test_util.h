@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/os_version.h"
+#include "platform/platform_state_scope.h"
 #include "platform/registry_api.h"
 #include "platform/system_paths.h"
 #include "sim/machine_description.h"
@@ -31,9 +32,7 @@ class SimTest : public ::testing::Test {
     }
     void TearDown() override {
         machine_.reset();
-        SetSimulatedHome({});
         std::filesystem::remove_all(home_);
-        ResetOSFamilyCache();
     }
 
     SimMachine& Build(const std::string& json) {
@@ -104,6 +103,7 @@ class SimTest : public ::testing::Test {
         return {mac.begin(), mac.end()};
     }
 
+    PlatformStateScope state_;  // puts every process-wide setting back after the test
     ScopedVirtualClock clock_{1000};
     std::filesystem::path home_;
     std::unique_ptr<SimMachine> machine_;

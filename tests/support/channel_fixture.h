@@ -12,6 +12,7 @@
 
 #include "platform/ndis_request.h"
 #include "platform/ndis_socket_server.h"
+#include "platform/platform_state_scope.h"
 #include "tests/support/fake_ndis_endpoint.h"
 
 enum class Transport { kInProcess, kSocket };
@@ -59,6 +60,7 @@ class ChannelTest : public testing::TestWithParam<Transport> {
         server_.reset();
     }
 
+    PlatformStateScope state_;  // puts every process-wide setting back after the test
     FakeNdisEndpoint endpoint_;
     std::mutex machineMutex_;
     TempDir dir_;

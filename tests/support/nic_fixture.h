@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapter/nic_events.h"
+#include "adapter/process_state_scope.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "platform/ndis_request.h"
@@ -54,9 +55,7 @@ class NICFixture : public ::testing::Test {
         loop_.reset();
         W32N_ResetTransport();
         machine_.reset();
-        SetSimulatedHome({});
         std::filesystem::remove_all(home_);
-        ResetOSFamilyCache();
     }
 
     SimMachine& Build(const std::string& json) {
@@ -104,6 +103,7 @@ class NICFixture : public ::testing::Test {
         return lines;
     }
 
+    ProcessStateScope state_;  // puts every process-wide setting back after the test
     ScopedVirtualClock clock_{100000};
     std::filesystem::path home_;
     std::unique_ptr<SimMachine> machine_;

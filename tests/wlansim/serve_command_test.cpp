@@ -14,6 +14,7 @@
 
 #include "adapter/nic_io_control.h"
 #include "platform/os_version.h"
+#include "platform/platform_state_scope.h"
 #include "platform/unix_socket.h"
 #include "sim/app/serve_command.h"
 #include "tests/support/channel_fixture.h"
@@ -53,8 +54,6 @@ class ServeProcessTest : public testing::Test {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        W32N_ResetTransport();
-        ResetOSFamilyCache();
     }
 
     // Starts `wlansim serve` and waits until it accepts connections.
@@ -96,6 +95,7 @@ class ServeProcessTest : public testing::Test {
     }
     int Ctl(std::vector<std::string> action) { return RunCtl(CtlOptions{socket_, action}); }
 
+    PlatformStateScope state_;  // the transport and the platform version put back after the test
     TempDir dir_;
     std::string socket_;
     std::string machine_;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "adapter/process_state_scope.h"
 #include "config/registry.h"
 #include "models/driver_parameters.h"
 #include "models/ka410/ka410_card_key.h"
@@ -18,11 +19,7 @@ constexpr const char* kCardId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 class KA410DriverParamsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        UseMemoryHives();
-        SetOS("xp");
-    }
-    void TearDown() override { SetOS("xp"); }
+    void SetUp() override { SetOS("xp"); }
 
     static void SetOS(const char* name) {
         SetMachinePlatformVersion(*PlatformVersionFromName(name));
@@ -80,6 +77,9 @@ class KA410DriverParamsTest : public ::testing::Test {
         profile.m_nStartAdhocNetworkType = type;
         return profile;
     }
+
+    // Fresh hives; the platform version and every other setting put back after the test.
+    ProcessStateScope state_{PlatformStateScope::Hives::kFreshMemory};
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/process_state_scope.h"
 #include "config/random_source.h"
 #include "config/registry.h"
 #include "models/ka410/nic_ka410.h"
@@ -170,7 +171,6 @@ class KA410Test : public ::testing::Test {
         parent_.reset();
         loop_.reset();
         W32N_ResetTransport();
-        SetSimulatedHome({});
         std::error_code ignored;
         std::filesystem::remove_all(home_, ignored);
     }
@@ -218,6 +218,7 @@ class KA410Test : public ::testing::Test {
         return nic_->Attach(parent_->GetSafeHwnd(), kTestDriverKey, FALSE);
     }
 
+    ProcessStateScope state_;  // puts every process-wide setting back after the test
     ScopedVirtualClock clock_{100000};
     ScriptedDriver driver_;
     std::filesystem::path home_;
