@@ -5,7 +5,7 @@ namespace {
 constexpr CommandSetup kCommands[] = {
     AddAdaptersCommand, AddStatusCommand, AddScanCommand,    AddWatchCommand,
     AddProfilesCommand, AddRadioCommand,  AddShellCommand,   AddRegCommand,
-    AddDemoCommand,     AddSecretCommand, AddWepKeysCommand,
+    AddDemoCommand,     AddSecretCommand, AddWepKeysCommand, AddCertsCommand,
 };
 
 }  // namespace

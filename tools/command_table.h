@@ -25,4 +25,5 @@ void AddScanCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddWatchCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddProfilesCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddRadioCommand(CLI::App& app, ToolContext& context, CommandRun* run);
+void AddCertsCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddShellCommand(CLI::App& app, ToolContext& context, CommandRun* run);
