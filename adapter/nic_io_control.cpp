@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr ULONG kMaxRequiredLength = 65536;
+// The largest answer a query is sized for: room for a scan list of thousands of networks (a busy
+// hall has hundreds), and the most the simulator's socket channel carries. A driver that asks for
+// more is taken as broken, and the trace says so.
+constexpr ULONG kMaxRequiredLength = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -100,8 +103,12 @@ ULONG CNICIOControl::GetRequiredLength(DWORD oid, BOOL bQuery) {
     ULONG bytes = 0;
     const BOOL ok = NdisRequest(oid, probe, sizeof(probe), &bytes, bQuery);
     const ULONG needed = m_RequestBlock.BytesNeeded;
-    if ((ok || needed != 0) && needed < kMaxRequiredLength)
+    if ((ok || needed != 0) && needed <= kMaxRequiredLength)
         return needed;
+    if (needed > kMaxRequiredLength) {
+        Trace("warning: OID 0x%08X needs %lu bytes, over the limit of %lu; not read", oid,
+              static_cast<unsigned long>(needed), static_cast<unsigned long>(kMaxRequiredLength));
+    }
     return 0;
 }
 

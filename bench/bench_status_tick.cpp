@@ -1,7 +1,7 @@
-// One status tick of an attached, associated adapter (KA-410, PT-510, serial RM-410) against the
-// simulated machine, in-process and
-// over the Unix socket to a server in this process, next to the same requests sent bare through the
-// request library. The bare requests are taken from a capture of one tick, so the difference
+// One status tick of an attached, associated adapter of every model family (KA-410, PT-510, serial
+// RM-410, RM-415B, RM-470, RM-880) against the simulated machine, in-process (and for the KA-410
+// over the Unix socket to a server in this process), next to the same requests sent bare through
+// the request library. The bare requests are taken from a capture of one tick, so the difference
 // between the two is what the adapter object adds around its requests.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/model_catalogue.h"
 #include "adapter/nic.h"
 #include "adapter/nic_events.h"
 #include "config/nic_profile.h"
@@ -45,9 +46,12 @@ struct BenchModel {
     const char* name;
     int type;
 };
-constexpr BenchModel kKA410{"KA-410", 6};
-constexpr BenchModel kPT510{"PT-510", 5};
-constexpr BenchModel kRMSerial{"RM-410", 2};
+constexpr BenchModel kKA410{"KA-410", kNICModelKA410};
+constexpr BenchModel kPT510{"PT-510", kNICModelPT510};
+constexpr BenchModel kRMSerial{"RM-410", kNICModelRMSerial};
+constexpr BenchModel kRM415B{"RM-415B", kNICModelRM415B};
+constexpr BenchModel kRM470{"RM-470", kNICModelRM470};
+constexpr BenchModel kRM880{"RM-880", kNICModelRM880};
 
 struct BareRequest {
     bool query = true;
@@ -218,6 +222,13 @@ BENCHMARK_CAPTURE(BM_BareRequests, pt510, false, kPT510)->Name("BM_BareRequests/
 BENCHMARK_CAPTURE(BM_StatusTick, serial, false, kRMSerial)->Name("BM_StatusTick/RM-410/in_process");
 BENCHMARK_CAPTURE(BM_BareRequests, serial, false, kRMSerial)
     ->Name("BM_BareRequests/RM-410/in_process");
+BENCHMARK_CAPTURE(BM_StatusTick, rm415b, false, kRM415B)->Name("BM_StatusTick/RM-415B/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, rm415b, false, kRM415B)
+    ->Name("BM_BareRequests/RM-415B/in_process");
+BENCHMARK_CAPTURE(BM_StatusTick, rm470, false, kRM470)->Name("BM_StatusTick/RM-470/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, rm470, false, kRM470)->Name("BM_BareRequests/RM-470/in_process");
+BENCHMARK_CAPTURE(BM_StatusTick, rm880, false, kRM880)->Name("BM_StatusTick/RM-880/in_process");
+BENCHMARK_CAPTURE(BM_BareRequests, rm880, false, kRM880)->Name("BM_BareRequests/RM-880/in_process");
 
 }  // namespace
 

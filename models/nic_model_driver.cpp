@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -181,13 +183,18 @@ void CNICModelDriver::StoreStatistics(const NICStatistics& s) {
         s.MulticastReceivedFrameCount,
         s.FCSErrorCount,
     };
-    std::vector<BYTE> bytes(sizeof(NDIS_802_11_STATISTICS), 0);
-    PutU32(bytes, 0, static_cast<DWORD>(sizeof(NDIS_802_11_STATISTICS)));
+    // Written in place: this runs every status cycle, so it allocates nothing.
+    static_assert(sizeof(NDIS_802_11_STATISTICS) <= std::tuple_size_v<decltype(m_aucStatistics)>);
+    auto put = [this](std::size_t offset, DWORD value) {
+        for (std::size_t b = 0; b < 4; ++b)
+            m_aucStatistics[offset + b] = static_cast<BYTE>(value >> (8 * b));
+    };
+    std::fill_n(m_aucStatistics.begin(), sizeof(NDIS_802_11_STATISTICS), BYTE{0});
+    put(0, static_cast<DWORD>(sizeof(NDIS_802_11_STATISTICS)));
     for (std::size_t i = 0; i < kStatisticsCounters; ++i) {
-        PutU32(bytes, kFirstCounter + 8 * i, static_cast<DWORD>(counters[i]));
-        PutU32(bytes, kFirstCounter + 8 * i + 4, static_cast<DWORD>(counters[i] >> 32));
+        put(kFirstCounter + 8 * i, static_cast<DWORD>(counters[i]));
+        put(kFirstCounter + 8 * i + 4, static_cast<DWORD>(counters[i] >> 32));
     }
-    std::copy(bytes.begin(), bytes.end(), m_aucStatistics.begin());
 }
 
 void CNICModelDriver::UpdateGenericCounters() {

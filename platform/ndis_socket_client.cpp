@@ -102,8 +102,17 @@ NdisRequestResult NdisSocketClient::Request(std::uint64_t device, bool query, DW
         result.status = NDIS_STATUS_ADAPTER_REMOVED;
         return result;
     }
-    if (bufferLength > ndis_wire::kMaxBuffer || (buffer == nullptr && bufferLength != 0)) {
+    if (buffer == nullptr && bufferLength != 0) {
         result.status = NDIS_STATUS_INVALID_LENGTH;
+        return result;
+    }
+    if (bufferLength > ndis_wire::kMaxBuffer) {
+        // Said once per request, not silently: a caller that sized its buffer from the driver's
+        // answer learns why the answer never comes.
+        Trace("W32N: OID 0x%08X needs a %u-byte buffer, over the simulator channel's limit of %zu",
+              oid, static_cast<unsigned>(bufferLength), ndis_wire::kMaxBuffer);
+        result.status = NDIS_STATUS_INVALID_LENGTH;
+        result.bytesNeeded = bufferLength;
         return result;
     }
     Message m;

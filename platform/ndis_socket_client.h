@@ -20,7 +20,7 @@ class NdisSocketClient : public NdisEndpoint {
 
     std::uint64_t OpenDevice(const std::string& deviceName) override;
     void CloseDevice(std::uint64_t device) override;
-    // Buffers above ndis_wire::kMaxBuffer fail with NDIS_STATUS_INVALID_LENGTH.
+    // Buffers above ndis_wire::kMaxBuffer fail with NDIS_STATUS_INVALID_LENGTH (and a trace line).
     NdisRequestResult Request(std::uint64_t device, bool query, DWORD oid, BYTE* buffer,
                               DWORD bufferLength) override;
 

@@ -112,9 +112,12 @@ bool IsClientMessage(MessageType type) {
 }
 
 std::vector<std::uint8_t> Encode(const Message& m) {
+    if (m.version < kOldestVersion || m.version > kVersion)
+        return {};
+    const std::size_t maxBuffer = MaxBufferFor(m.version);
     Writer w;
     w.U32(0);  // body length, patched below
-    w.U8(kVersion);
+    w.U8(m.version);
     w.U8(static_cast<std::uint8_t>(m.type));
     w.U16(0);
     w.U32(m.id);
@@ -129,7 +132,7 @@ std::vector<std::uint8_t> Encode(const Message& m) {
             w.U64(m.device);
             break;
         case MessageType::kRequest:
-            if (m.bufferLength > kMaxBuffer || m.data.size() != m.bufferLength)
+            if (m.bufferLength > maxBuffer || m.data.size() != m.bufferLength)
                 return {};
             w.U64(m.device);
             w.U8(m.query ? 1 : 0);
@@ -144,7 +147,7 @@ std::vector<std::uint8_t> Encode(const Message& m) {
         case MessageType::kCloseReply:
             break;
         case MessageType::kRequestReply:
-            if (m.data.size() > kMaxBuffer)
+            if (m.data.size() > maxBuffer)
                 return {};
             w.U32(m.status);
             w.U32(m.written);
@@ -171,7 +174,7 @@ std::vector<std::uint8_t> Encode(const Message& m) {
     }
     auto& bytes = w.Result();
     const std::size_t body = bytes.size() - kLengthPrefix;
-    if (body > kMaxFrameBody)
+    if (body > MaxBufferFor(m.version) + 64)
         return {};
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<std::uint8_t>(body >> (8 * i));
@@ -195,8 +198,12 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body) {
     Message m;
     if (!r.U8(version) || !r.U8(type) || !r.U16(reserved) || !r.U32(m.id))
         return std::nullopt;
-    if (version != kVersion || reserved != 0 || !KnownType(type))
+    if (version < kOldestVersion || version > kVersion || reserved != 0 || !KnownType(type))
         return std::nullopt;
+    const std::size_t maxBuffer = MaxBufferFor(version);
+    if (body.size() > maxBuffer + 64)
+        return std::nullopt;
+    m.version = version;
     m.type = static_cast<MessageType>(type);
 
     bool ok = false;
@@ -214,7 +221,7 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body) {
             std::uint8_t query = 0;
             std::uint32_t n = 0;
             ok = r.U64(m.device) && r.U8(query) && query <= 1 && r.U32(m.oid) &&
-                 r.U32(m.bufferLength) && m.bufferLength <= kMaxBuffer && r.U32(n) &&
+                 r.U32(m.bufferLength) && m.bufferLength <= maxBuffer && r.U32(n) &&
                  n == m.bufferLength && r.Bytes(n, m.data);
             m.query = query == 1;
             break;
@@ -225,7 +232,7 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body) {
         case MessageType::kRequestReply: {
             std::uint32_t n = 0;
             ok = r.U32(m.status) && r.U32(m.written) && r.U32(m.needed) && r.U32(n) &&
-                 n <= kMaxBuffer && r.Bytes(n, m.data);
+                 n <= maxBuffer && r.Bytes(n, m.data);
             break;
         }
         case MessageType::kAction:

@@ -17,6 +17,10 @@
 // A body longer than kMaxFrameBody, a length field that runs past the body, trailing bytes and an
 // unknown version or type all make the frame malformed. Decoders never read outside the bytes
 // they are given.
+//
+// Version 2 carries request buffers of up to kMaxBuffer (4 MiB, room for scan lists of thousands of
+// networks); version 1 peers stopped at 64 KiB. The layout is the same, so a version 1 frame is
+// still decoded, within the version 1 bounds, and answered in version 1 (Message::version).
 #pragma once
 
 #include <cstddef>
@@ -30,13 +34,20 @@
 
 namespace ndis_wire {
 
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 2;
+inline constexpr std::uint8_t kOldestVersion = 1;
 inline constexpr std::size_t kLengthPrefix = 4;
 inline constexpr std::size_t kHeaderSize = 8;
-inline constexpr std::size_t kMaxBuffer = 64 * 1024;  // largest request buffer carried
+inline constexpr std::size_t kMaxBuffer = 4 * 1024 * 1024;  // largest request buffer carried
+inline constexpr std::size_t kMaxBufferV1 = 64 * 1024;      // the same for version 1 peers
 inline constexpr std::size_t kMaxDeviceName = 1024;
 inline constexpr std::size_t kMaxText = 64 * 1024;  // action JSON and reply texts
 inline constexpr std::size_t kMaxFrameBody = kMaxBuffer + 64;
+
+// The largest request buffer a frame of the given version may carry.
+constexpr std::size_t MaxBufferFor(std::uint8_t version) {
+    return version == 1 ? kMaxBufferV1 : kMaxBuffer;
+}
 
 enum class MessageType : std::uint8_t {
     kOpen = 1,
@@ -52,6 +63,7 @@ enum class MessageType : std::uint8_t {
 
 // One decoded message; the fields its type does not carry stay at their defaults.
 struct Message {
+    std::uint8_t version = kVersion;  // replies are sent in the version of their request
     MessageType type = MessageType::kErrorReply;
     std::uint32_t id = 0;
     std::string text;                // open: device name; action: JSON; replies: message

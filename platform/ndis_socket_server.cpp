@@ -20,20 +20,20 @@ using ndis_wire::MessageType;
 
 namespace {
 
-constexpr int kSendTimeoutMs = 5000;
-
-void SendReply(int fd, const Message& reply) {
-    const auto frame = ndis_wire::Encode(reply);
-    if (!frame.empty())
-        SendAll(fd, frame.data(), frame.size(), kSendTimeoutMs);
-}
-
-void SendError(int fd, std::uint32_t id, const char* text) {
+// One best-effort write for a connection that is about to be closed (its error reply).
+void SendErrorAndForget(int fd, std::uint32_t id, const char* text) {
     Message m;
     m.type = MessageType::kErrorReply;
     m.id = id;
     m.text = text;
-    SendReply(fd, m);
+    const auto frame = ndis_wire::Encode(m);
+    if (!frame.empty())
+        (void)::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void Queue(std::vector<std::uint8_t>& output, const Message& reply) {
+    const auto bytes = ndis_wire::Encode(reply);
+    output.insert(output.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -130,14 +130,48 @@ void NdisSocketServer::DropClient(Client& client) {
     client.fd.Reset();
 }
 
+bool NdisSocketServer::Flush(Client& client) {
+    while (client.Pending() != 0) {
+        const ssize_t n = ::send(client.fd.Get(), client.output.data() + client.outputSent,
+                                 client.Pending(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            client.outputSent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (client.Pending() == 0) {
+        client.output.clear();
+        client.outputSent = 0;
+    } else if (client.outputSent > kMaxPendingOutput) {
+        // Keep the queue from growing by what was already written.
+        client.output.erase(client.output.begin(),
+                            client.output.begin() + static_cast<std::ptrdiff_t>(client.outputSent));
+        client.outputSent = 0;
+    }
+    return true;
+}
+
 void NdisSocketServer::Run() {
     std::vector<pollfd> fds;
     for (;;) {
         fds.clear();
         fds.push_back({wakeRead_.Get(), POLLIN, 0});
         fds.push_back({listen_.Get(), POLLIN, 0});
-        for (auto& client : clients_)
-            fds.push_back({client.fd.Get(), POLLIN, 0});
+        for (auto& client : clients_) {
+            short events = 0;
+            // A client that does not take its replies is not read from: it waits on its own
+            // socket buffer, while everyone else is served.
+            if (client.Pending() < kMaxPendingOutput)
+                events |= POLLIN;
+            if (client.Pending() != 0)
+                events |= POLLOUT;
+            fds.push_back({client.fd.Get(), events, 0});
+        }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -152,15 +186,24 @@ void NdisSocketServer::Run() {
             if (events == 0)
                 continue;
             Client& client = clients_[i];
-            std::array<std::uint8_t, 16384> chunk;
-            const ssize_t n = ::recv(client.fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
-            if (n > 0) {
-                client.input.insert(client.input.end(), chunk.begin(), chunk.begin() + n);
-                if (!ProcessInput(client))
-                    DropClient(client);
-            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                DropClient(client);
+            bool keep = true;
+            if (events & POLLOUT) {
+                // Taking replies may let frames that were held back be answered.
+                keep = Flush(client) && ProcessInput(client) && Flush(client);
             }
+            if (keep && (events & (POLLIN | POLLHUP | POLLERR)) &&
+                client.Pending() < kMaxPendingOutput) {
+                std::array<std::uint8_t, 16384> chunk;
+                const ssize_t n = ::recv(client.fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+                if (n > 0) {
+                    client.input.insert(client.input.end(), chunk.begin(), chunk.begin() + n);
+                    keep = ProcessInput(client) && Flush(client);
+                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    keep = false;
+                }
+            }
+            if (!keep)
+                DropClient(client);
         }
         std::erase_if(clients_, [](const Client& c) { return !c.fd.Valid(); });
 
@@ -168,9 +211,9 @@ void NdisSocketServer::Run() {
             UniqueFd fd(::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (fd.Valid()) {
                 if (clients_.size() >= kMaxClients) {
-                    SendError(fd.Get(), 0, "too many clients");
+                    SendErrorAndForget(fd.Get(), 0, "too many clients");
                 } else {
-                    clients_.push_back(Client{std::move(fd), {}, {}});
+                    clients_.push_back(Client{std::move(fd), {}, {}, 0, {}});
                 }
             }
         }
@@ -180,7 +223,7 @@ void NdisSocketServer::Run() {
 bool NdisSocketServer::ProcessInput(Client& client) {
     std::size_t used = 0;
     bool keep = true;
-    while (keep) {
+    while (keep && client.Pending() < kMaxPendingOutput) {
         const auto frame =
             ndis_wire::NextFrame(std::span<const std::uint8_t>(client.input).subspan(used));
         if (frame.status == ndis_wire::FrameResult::kNeedMore)
@@ -188,12 +231,15 @@ bool NdisSocketServer::ProcessInput(Client& client) {
         const auto& message = frame.message;
         if (frame.status == ndis_wire::FrameResult::kMalformed ||
             !ndis_wire::IsClientMessage(message->type)) {
-            SendError(client.fd.Get(), message ? message->id : 0, "malformed message");
+            // Replies already queued go first, so the client sees every answer it was owed.
+            if (Flush(client) && client.Pending() == 0)
+                SendErrorAndForget(client.fd.Get(), message ? message->id : 0, "malformed message");
             return false;
         }
         used += frame.size;
 
         Message reply;
+        reply.version = message->version;
         reply.id = message->id;
         switch (message->type) {
             case MessageType::kOpen: {
@@ -255,9 +301,9 @@ bool NdisSocketServer::ProcessInput(Client& client) {
             default:
                 break;
         }
-        const auto bytes = ndis_wire::Encode(reply);
-        keep =
-            !bytes.empty() && SendAll(client.fd.Get(), bytes.data(), bytes.size(), kSendTimeoutMs);
+        const std::size_t before = client.output.size();
+        Queue(client.output, reply);
+        keep = client.output.size() != before;
     }
     client.input.erase(client.input.begin(), client.input.begin() + used);
     return keep;

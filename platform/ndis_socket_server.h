@@ -2,6 +2,10 @@
 // and hands timeline actions sent by `wlansim ctl` to a callback. One thread polls the listening
 // socket and every client; each call into the endpoint or the action callback is made with the
 // machine mutex held, so a machine that other threads also drive sees one caller at a time.
+//
+// Replies are queued per client and written without blocking. A client whose queued replies
+// pass kMaxPendingOutput is not read from until it takes them, so a client that sends and never
+// reads holds only its own connection back, and its memory stays bounded.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +43,25 @@ class NdisSocketServer {
     void Stop();
 
     static constexpr std::size_t kMaxClients = 64;
+    static constexpr std::size_t kMaxPendingOutput = 256 * 1024;
 
   private:
     struct Client {
         UniqueFd fd;
         std::vector<std::uint8_t> input;
-        std::set<std::uint64_t> devices;  // opened by this client and not yet closed
+        std::vector<std::uint8_t> output;  // queued reply bytes not yet written
+        std::size_t outputSent = 0;        // how much of output the socket took
+        std::set<std::uint64_t> devices;   // opened by this client and not yet closed
+
+        std::size_t Pending() const { return output.size() - outputSent; }
     };
 
     void Run();
-    // Handles every complete frame in the client's input. False: drop the client.
+    // Handles the complete frames in the client's input while its queued output is under the
+    // limit. False: drop the client.
     bool ProcessInput(Client& client);
+    // Writes what the socket takes of the client's queued output. False: drop the client.
+    static bool Flush(Client& client);
     void DropClient(Client& client);
 
     NdisEndpoint& endpoint_;

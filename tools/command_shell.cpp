@@ -12,44 +12,9 @@
 #include "tools/command_table.h"
 #include "tools/core_session.h"
 #include "tools/netpanelctl.h"
+#include "tools/shell_words.h"
 
 namespace {
-
-// The words of a line; nullopt for an unterminated quote.
-std::optional<std::vector<std::string>> SplitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-            else if (c == '\\' && quote == '"' && i + 1 < line.size() &&
-                     (line[i + 1] == '"' || line[i + 1] == '\\'))
-                word += line[++i];
-            else
-                word += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            inWord = true;
-        } else if (c == ' ' || c == '\t' || c == '\r') {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quote != 0)
-        return std::nullopt;
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
 
 int Wait(ToolContext& context, const std::vector<std::string>& words) {
     char* end = nullptr;
@@ -73,7 +38,7 @@ int Shell(ToolContext& context) {
     int lineNumber = 0;
     for (std::string line; std::getline(*context.in, line);) {
         ++lineNumber;
-        const auto words = SplitWords(line);
+        const auto words = SplitShellWords(line);
         if (!words) {
             context.err << "netpanelctl: line " << lineNumber << ": unterminated quote\n";
             worst = std::max(worst, kExitUsage);

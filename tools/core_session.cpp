@@ -81,6 +81,10 @@ LRESULT CoreSession::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             event.adapter = -1;
     }
     event.code = static_cast<DWORD>(lParam);
+    // A shell or watch may run for days: keep the recent events only, so memory stays flat.
+    constexpr std::size_t kKeptEvents = 4096;
+    if (events_.size() >= kKeptEvents)
+        events_.erase(events_.begin(), events_.begin() + kKeptEvents / 2);
     events_.push_back(event);
     if (sink_)
         sink_(event);

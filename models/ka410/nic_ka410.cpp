@@ -1,5 +1,6 @@
 #include "models/ka410/nic_ka410.h"
 
+#include <array>
 #include <vector>
 
 #include "adapter/ndis_oids.h"
@@ -176,7 +177,7 @@ BOOL CNICKA410::UpdateDynamicStatus(BOOL* changed) {
 }
 
 BOOL CNICKA410::UpdateThroughput() {
-    std::vector<BYTE> buffer(kKA410StatisticsSize, 0);
+    std::array<BYTE, kKA410StatisticsSize> buffer{};  // every status cycle: no allocation
     ULONG written = 0;
     KA410StatisticsBlock block;
     if (!NdisRequest(OID_KA410_STATISTICS, buffer.data(), static_cast<ULONG>(buffer.size()),

@@ -110,7 +110,7 @@ TEST_P(NICIOControlTest, FailureWithoutNeededLengthLeavesBytesUntouched) {
     EXPECT_EQ(bytes, 99u);
 }
 
-TEST_P(NICIOControlTest, RequiredLengthIsTheNeededLengthBelow64KiB) {
+TEST_P(NICIOControlTest, RequiredLengthIsTheNeededLengthUpTo4MiB) {
     CNICIOControl nic;
     Attach(nic);
     struct Case {
@@ -120,7 +120,9 @@ TEST_P(NICIOControlTest, RequiredLengthIsTheNeededLengthBelow64KiB) {
     const Case cases[] = {
         {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 104}, 104},
         {{NDIS_STATUS_INVALID_LENGTH, {}, 65535}, 65535},
-        {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 65536}, 0},
+        {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 65536}, 65536},  // past the old cap: 500 networks
+        {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 4 * 1024 * 1024}, 4 * 1024 * 1024},
+        {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 4 * 1024 * 1024 + 1}, 0},
         {{NDIS_STATUS_BUFFER_TOO_SHORT, {}, 0x7FFFFFFF}, 0},
         {{NDIS_STATUS_FAILURE, {}, 0}, 0},
         {{NDIS_STATUS_SUCCESS, {0x01}, 0}, 0},  // fits in one byte: nothing needed

@@ -1,6 +1,8 @@
 // The adapter object's own operations, against the simulated machine on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "adapter/app_identity.h"
 #include "adapter/nic.h"
 #include "config/registry.h"
+#include "platform/ndis_request.h"
+#include "platform/ndis_socket_server.h"
 #include "platform/os_version.h"
 #include "tests/support/nic_fixture.h"
 
@@ -272,6 +276,37 @@ TEST_F(NICTest, ScanListIsReadWithExtendedEntriesWhenTheDriverKnowsWPA) {
     ASSERT_EQ(nic.GetBSSCount(), 1);
     EXPECT_TRUE(nic.GetBSS(0).m_bWPA);
     EXPECT_EQ(nic.GetBSS(0).m_dwWPAAuthMask, 8u);
+}
+
+// A busy hall: 500 networks with WPA elements are well over 64 KiB of scan list, and all of them
+// arrive, in this process and over the simulator's socket.
+TEST_F(NICTest, AScanOfFiveHundredNetworksArrivesWhole) {
+    std::string networks;
+    for (int n = 0; n < 500; ++n) {
+        char entry[200];
+        std::snprintf(entry, sizeof entry,
+                      R"(%s{"ssid": "Hall-%03d", "bssid": "00:0F:66:00:%02X:%02X", "channel": %d,
+                         "security": "wpa-psk", "psk": "secret123"})",
+                      n == 0 ? "" : ",", n, n >> 8, n & 0xFF, 1 + n % 11);
+        networks += entry;
+    }
+    BuildWith("xp", networks);
+    {
+        CNICTestModel& nic = Attach();
+        EXPECT_EQ(nic.GetBSSCount(), 500);
+    }
+    nic_.reset();
+
+    std::mutex mutex;
+    NdisSocketServer server(*machine_, mutex);
+    const std::string socketPath = (home_ / "sim.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(socketPath, &error)) << error;
+    W32N_UseSocketTransport(socketPath);
+    CNICTestModel& nic = Attach();
+    EXPECT_EQ(nic.GetBSSCount(), 500);
+    nic_.reset();
+    W32N_ResetTransport();
 }
 
 TEST_F(NICTest, PlainEntriesWithoutAssociationInformation) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ndis_socket_protocol.h"
 #include "tests/support/channel_fixture.h"
 
 namespace {
@@ -50,20 +51,23 @@ TEST_P(NdisRequestTest, BadHandlesAndRequestsFailWithoutReachingTheDriver) {
     EXPECT_EQ(endpoint_.Closes(), 1);
 }
 
-TEST_P(NdisRequestTest, LargeBuffersTravelUpTo64KiB) {
+TEST_P(NdisRequestTest, LargeBuffersTravelUpToTheChannelLimit) {
     const HANDLE handle = W32N_OpenAdapterA("0001");
     ASSERT_NE(handle, 0);
-    endpoint_.SetAnswer(kOid, {NDIS_STATUS_SUCCESS, std::vector<BYTE>(65536, 0x5A), 0});
-    std::vector<BYTE> buffer(65536);
-    auto request = Query(buffer.data(), 65536);
+    // Past the 64 KiB that version 1 of the socket protocol carried: a busy hall's scan list.
+    endpoint_.SetAnswer(kOid, {NDIS_STATUS_SUCCESS, std::vector<BYTE>(200000, 0x5A), 0});
+    std::vector<BYTE> buffer(200000);
+    auto request = Query(buffer.data(), 200000);
     EXPECT_EQ(W32N_MakeNdisRequest(handle, &request, nullptr, TRUE), NDIS_STATUS_SUCCESS);
-    EXPECT_EQ(request.BytesWritten, 65536u);
+    EXPECT_EQ(request.BytesWritten, 200000u);
     EXPECT_EQ(buffer.back(), 0x5A);
 
-    // Beyond 64 KiB the socket transport refuses, the in-process one passes it on.
-    endpoint_.SetAnswer(kOid, {NDIS_STATUS_SUCCESS, std::vector<BYTE>(70000, 0x5B), 0});
-    buffer.assign(70000, 0);
-    request = Query(buffer.data(), 70000);
+    // Beyond the socket channel's limit the socket transport refuses, the in-process one passes
+    // it on.
+    const std::size_t over = ndis_wire::kMaxBuffer + 1;
+    endpoint_.SetAnswer(kOid, {NDIS_STATUS_SUCCESS, std::vector<BYTE>(over, 0x5B), 0});
+    buffer.assign(over, 0);
+    request = Query(buffer.data(), static_cast<DWORD>(over));
     const DWORD status = W32N_MakeNdisRequest(handle, &request, nullptr, TRUE);
     if (GetParam() == Transport::kSocket) {
         EXPECT_EQ(status, NDIS_STATUS_INVALID_LENGTH);
@@ -72,7 +76,7 @@ TEST_P(NdisRequestTest, LargeBuffersTravelUpTo64KiB) {
         EXPECT_EQ(W32N_MakeNdisRequest(handle, &request, nullptr, TRUE),
                   NDIS_STATUS_BUFFER_TOO_SHORT)
             << "the connection survives a refused buffer";
-        EXPECT_EQ(request.BytesNeeded, 70000u);
+        EXPECT_EQ(request.BytesNeeded, over);
     } else {
         EXPECT_EQ(status, NDIS_STATUS_SUCCESS);
         EXPECT_EQ(buffer.back(), 0x5B);

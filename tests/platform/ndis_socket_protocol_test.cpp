@@ -72,7 +72,7 @@ TEST(NdisSocketProtocolTest, FieldsAreLittleEndian) {
     m.type = MessageType::kClose;
     m.id = 0x11223344;
     m.device = 0x0102030405060708ull;
-    const std::vector<std::uint8_t> expected = {16,   0,    0, 0, 1, 2, 0, 0, 0x44, 0x33,
+    const std::vector<std::uint8_t> expected = {16,   0,    0, 0, 2, 2, 0, 0, 0x44, 0x33,
                                                 0x22, 0x11, 8, 7, 6, 5, 4, 3, 2,    1};
     EXPECT_EQ(ndis_wire::Encode(m), expected);
 }
@@ -93,13 +93,10 @@ TEST(NdisSocketProtocolTest, MalformedBodiesAreRejected) {
         std::uint8_t value;
     };
     const Case edits[] = {
-        {"version", 0, 2},
-        {"type", 1, 0x55},
-        {"reserved", 2, 1},
-        {"query flag", 16, 2},
-        {"buffer length", 21, 7},
-        {"data length", 25, 5},
-        {"a reply type over request fields", 1, 0x81},
+        {"version 0", 0, 0},    {"a version from the future", 0, 3},
+        {"type", 1, 0x55},      {"reserved", 2, 1},
+        {"query flag", 16, 2},  {"buffer length", 21, 7},
+        {"data length", 25, 5}, {"a reply type over request fields", 1, 0x81},
     };
     for (const auto& e : edits) {
         auto bad = body;
@@ -142,6 +139,30 @@ TEST(NdisSocketProtocolTest, LengthsAreBounded) {
     EXPECT_TRUE(ndis_wire::Encode(request).empty());
     request.bufferLength = 4;  // data must match the buffer length
     EXPECT_TRUE(ndis_wire::Encode(request).empty());
+}
+
+// Version 1 peers keep their 64 KiB bound: a version 1 frame is understood, and one that carries
+// more than a version 1 peer could is malformed.
+TEST(NdisSocketProtocolTest, VersionOneFramesKeepTheirBound) {
+    Message reply;
+    reply.version = 1;
+    reply.type = MessageType::kRequestReply;
+    reply.data.assign(ndis_wire::kMaxBufferV1, 0x5A);
+    auto frame = ndis_wire::Encode(reply);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame[4], 1);
+    auto decoded = DecodeFrame(frame);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->version, 1);
+    EXPECT_EQ(decoded->data.size(), ndis_wire::kMaxBufferV1);
+
+    reply.data.push_back(0);
+    EXPECT_TRUE(ndis_wire::Encode(reply).empty());
+    reply.version = 2;
+    frame = ndis_wire::Encode(reply);
+    ASSERT_FALSE(frame.empty());
+    frame[4] = 1;  // the same bytes claimed as version 1
+    EXPECT_FALSE(DecodeFrame(frame));
 
     Message open;
     open.type = MessageType::kOpen;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,18 @@ class RawClient {
         if (!Send(ndis_wire::Encode(m)))
             return std::nullopt;
         return Receive();
+    }
+    // Writes as much of the bytes, from offset on, as the socket takes without blocking; returns
+    // the new offset.
+    std::size_t SendWithoutBlocking(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+        while (offset < bytes.size()) {
+            const ssize_t n = ::send(fd_.Get(), bytes.data() + offset, bytes.size() - offset,
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            offset += static_cast<std::size_t>(n);
+        }
+        return offset;
     }
     // True once the server has closed the connection.
     bool ClosedByPeer() {
@@ -148,6 +161,84 @@ TEST_F(NdisSocketServerTest, MalformedFramesDropOnlyTheirClient) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, NDIS_STATUS_SUCCESS);
     EXPECT_EQ(answer->data, kMac);
+}
+
+TEST_F(NdisSocketServerTest, AClientThatNeverReadsDoesNotStallOthers) {
+    endpoint_.SetAnswer(kOid, {NDIS_STATUS_SUCCESS, std::vector<BYTE>(60000, 0x11), 0});
+    auto server = StartServer();
+    RawClient hog(path_);
+    auto hogDevice = hog.Call(OpenMessage("0001"));
+    ASSERT_TRUE(hogDevice && hogDevice->device != 0);
+    // Large queries whose replies the hog never takes: far more than the socket buffers hold.
+    const auto query = ndis_wire::Encode(QueryMessage(hogDevice->device, 60000));
+    std::vector<std::uint8_t> flood;
+    for (int i = 0; i < 100; ++i)
+        flood.insert(flood.end(), query.begin(), query.end());
+    std::size_t sent = 0;
+    for (int round = 0; round < 50; ++round) {
+        sent = hog.SendWithoutBlocking(flood, sent);
+        ::usleep(2000);
+    }
+    // Replies to these alone are more than the hog's socket holds.
+    EXPECT_GE(sent / query.size(), 5u);
+
+    // Every other client is still answered at once (each receive gives up after 2 s; the server
+    // used to block up to 5 s on every reply to the hog).
+    for (int i = 0; i < 3; ++i) {
+        RawClient other(path_);
+        auto opened = other.Call(OpenMessage("0001"));
+        ASSERT_TRUE(opened && opened->device != 0) << "client " << i;
+        auto answer = other.Call(QueryMessage(opened->device, 60000));
+        ASSERT_TRUE(answer) << "client " << i;
+        EXPECT_EQ(answer->status, NDIS_STATUS_SUCCESS);
+    }
+
+    // The hog still gets its replies, in order, once it reads.
+    auto first = hog.Receive();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type, MessageType::kRequestReply);
+    EXPECT_EQ(first->data.size(), 60000u);
+}
+
+TEST_F(NdisSocketServerTest, ListsLargerThanTheOldCapArriveAndTheLimitIsReported) {
+    // About what a 500-network scan with information elements takes.
+    constexpr DWORD kBigOid = 0x0D010217;
+    std::vector<BYTE> list(500 * 300);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = static_cast<BYTE>(i * 7);
+    endpoint_.SetAnswer(kBigOid, {NDIS_STATUS_SUCCESS, list, 0});
+    auto server = StartServer();
+    NdisSocketClient client(path_, 2000);
+    const auto device = client.OpenDevice("0001");
+    ASSERT_NE(device, 0u);
+
+    std::vector<BYTE> buffer(list.size());
+    auto result =
+        client.Request(device, true, kBigOid, buffer.data(), static_cast<DWORD>(buffer.size()));
+    EXPECT_EQ(result.status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(buffer, list);
+
+    // Over the channel's limit: a clear failure that names the size needed, and the connection
+    // stays usable.
+    std::vector<BYTE> tooBig(ndis_wire::kMaxBuffer + 1);
+    result =
+        client.Request(device, true, kBigOid, tooBig.data(), static_cast<DWORD>(tooBig.size()));
+    EXPECT_EQ(result.status, NDIS_STATUS_INVALID_LENGTH);
+    EXPECT_EQ(result.bytesNeeded, tooBig.size());
+    std::vector<BYTE> mac(6);
+    EXPECT_EQ(client.Request(device, true, kOid, mac.data(), 6).status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(mac, kMac);
+}
+
+TEST_F(NdisSocketServerTest, VersionOneClientsAreAnsweredInVersionOne) {
+    auto server = StartServer();
+    RawClient old(path_);
+    auto open = OpenMessage("0001");
+    open.version = 1;
+    auto opened = old.Call(open);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->version, 1);
+    EXPECT_NE(opened->device, 0u);
 }
 
 TEST_F(NdisSocketServerTest, ClientsCannotUseEachOthersDevices) {
