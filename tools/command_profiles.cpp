@@ -7,6 +7,7 @@
 
 #include "adapter/nic.h"
 #include "config/profile_json.h"
+#include "platform/bounded_file.h"
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
 #include "tools/core_session.h"
@@ -14,6 +15,9 @@
 #include "tools/terminal_text.h"
 
 namespace {
+
+// A profile file holds one profile of short texts; anything near this size is not one.
+constexpr std::size_t kMaxProfileFileBytes = 1024 * 1024;
 
 // Applying a profile waits at most this long for the adapter to be configured (a profile applied
 // while the adapter resets is configured by a later status cycle).
@@ -116,12 +120,10 @@ class ProfilesCommand {
     }
 
     int Save() {
-        std::ifstream in(args_.file, std::ios::binary);
-        if (!in)
-            return context_.Fail("cannot read " + args_.file);
-        std::stringstream text;
-        text << in.rdbuf();
-        const nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
+        std::string text, readError;
+        if (!ReadBoundedFile(args_.file, kMaxProfileFileBytes, &text, &readError))
+            return context_.Fail(readError);
+        const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
         if (json.is_discarded() || !json.is_object())
             return context_.Fail(args_.file + ": not a JSON object");
         CNIC* nic = Open();

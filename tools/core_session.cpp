@@ -7,6 +7,7 @@
 #include "adapter/nic_list.h"
 #include "core/core_startup.h"
 #include "platform/clock.h"
+#include "platform/ndis_request.h"
 #include "tools/tool_context.h"
 
 namespace {
@@ -49,6 +50,12 @@ bool CoreSession::Start(std::string* error) {
     if (!core_->Open(startup, error)) {
         if (!options.driver.empty())
             *error = "--driver: " + *error;
+        return false;
+    }
+    // A simulator that is missing, full or silent is a failure of the command, not a machine
+    // whose adapters quietly never turn up.
+    if (!options.driver.empty() && !W32N_CheckTransport(error)) {
+        *error = "--driver: " + *error;
         return false;
     }
 
