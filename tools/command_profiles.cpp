@@ -263,7 +263,7 @@ void AddProfilesCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     profiles->require_subcommand(1);
     auto args = std::make_shared<Arguments>();
     profiles->add_option("--adapter", args->adapter, "adapter index (default: the current one)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(IndexNumber());
 
     Bind(profiles->add_subcommand("list", "list the stored profiles"), context, run, args,
          &ProfilesCommand::List);
@@ -290,8 +290,8 @@ void AddProfilesCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     Bind(select, context, run, args, &ProfilesCommand::Select);
 
     CLI::App* move = profiles->add_subcommand("move", "move a profile to another position");
-    move->add_option("FROM", args->from, "its index")->required()->check(CLI::NonNegativeNumber);
-    move->add_option("TO", args->to, "the new index")->required()->check(CLI::NonNegativeNumber);
+    move->add_option("FROM", args->from, "its index")->required()->check(IndexNumber());
+    move->add_option("TO", args->to, "the new index")->required()->check(IndexNumber());
     Bind(move, context, run, args, &ProfilesCommand::Move);
 
     CLI::App* policy = profiles->add_subcommand("policy", "show or set the profile policy");

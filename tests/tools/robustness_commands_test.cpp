@@ -149,6 +149,14 @@ TEST_F(RobustnessCommandsTest, FailuresAreReported) {
         {{"--json", "frobnicate", "--adapter", "1"}, 2, "unknown command \"frobnicate\""},
         {{"reg", "query", "--root", "HKXX", "Software"}, 2, "unknown root HKXX (HKLM or HKCU)"},
         {{"reg", "query", "HKLM\\X", "--root", "HKCU"}, 2, "names another root than --root"},
+        // Numbers out of range say the range in words.
+        {{"scan", "--wait", "5000"},
+         2,
+         "--wait: must be a number of seconds from 0 to 3600 (it is 5000)"},
+        {{"status", "--adapter", "99999999999"},
+         2,
+         "--adapter: must be a whole number from 0 to 2147483647 (it is 99999999999)"},
+        {{"profiles", "move", "-1", "0"}, 2, "FROM: must be a whole number from 0 to"},
     };
     for (const Case& c : cases) {
         const CtlResult run = Ctl(c.args);
