@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "config/profile_validation.h"
 #include "config/registry.h"
 #include "config/secret_cipher.h"
 #include "platform/registry_api.h"
@@ -153,6 +154,8 @@ bool ProfileFromJson(const nlohmann::json& json, CNICProfile& profile, std::stri
             return fail("profile field \"" + name + "\" must be text");
         }
     }
+    if (!ValidateProfileJson(json, error))
+        return false;
 
     HiveTransaction scratch;  // never committed
     CRegistry reg;

@@ -116,6 +116,16 @@ void W32N_SetTransportChoice(const W32N_TransportChoice& choice) {
         lib.inProcess = choice.inProcess;
 }
 
+bool W32N_CheckTransport(std::string* error) {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    lib.Current();
+    if (!lib.socket || lib.socket->Probe())
+        return true;
+    *error = lib.socket->LastError();
+    return false;
+}
+
 HANDLE W32N_OpenAdapterA(const char* deviceName) {
     if (deviceName == nullptr || *deviceName == '\0')
         return 0;

@@ -85,6 +85,9 @@ void W32N_SetInProcessEndpoint(NdisEndpoint* endpoint);
 void W32N_UseSocketTransport(const std::string& socketPath);
 // Forgets any choice made through the two calls above, so the environment decides again.
 void W32N_ResetTransport();
+// With the socket transport: whether the simulator answers (one round trip); FALSE with the
+// reason in *error. TRUE for the in-process endpoint.
+bool W32N_CheckTransport(std::string* error);
 
 // The transport choice in force, for scopes that put it back: none (the environment decides), an
 // in-process endpoint, or a socket path. Setting the choice in force again keeps open handles.

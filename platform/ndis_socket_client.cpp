@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/trace.h"
@@ -20,11 +21,33 @@ bool NdisSocketClient::Connected() const {
 bool NdisSocketClient::EnsureConnected() {
     if (fd_.Valid())
         return true;
+    if (std::chrono::steady_clock::now() < silentUntil_)
+        return false;  // lastError_ still says the simulator did not answer
+    errno = 0;
     fd_ = ConnectUnixSocket(path_);
-    if (!fd_.Valid())
+    if (!fd_.Valid()) {
+        const int error = errno;
+        lastError_ = "cannot connect to " + path_ +
+                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
         return false;
+    }
     ++connection_;
     return true;
+}
+
+bool NdisSocketClient::Probe() {
+    std::lock_guard lock(mutex_);
+    if (!EnsureConnected())
+        return false;
+    Message m;
+    m.type = MessageType::kClose;  // of no device: the simulator only answers
+    m.device = 0;
+    return Call(std::move(m)).has_value();
+}
+
+std::string NdisSocketClient::LastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
 }
 
 void NdisSocketClient::Disconnect() {
@@ -43,6 +66,7 @@ std::optional<Message> NdisSocketClient::Call(Message message) {
     std::array<std::uint8_t, ndis_wire::kLengthPrefix> prefix{};
     std::vector<std::uint8_t> body;
     std::optional<Message> reply;
+    const auto start = std::chrono::steady_clock::now();
     if (!frame.empty() && SendAll(fd_.Get(), frame.data(), frame.size(), timeoutMs_) &&
         ReceiveExactly(fd_.Get(), prefix.data(), prefix.size(), timeoutMs_)) {
         if (auto length = ndis_wire::BodyLength(prefix)) {
@@ -56,6 +80,18 @@ std::optional<Message> NdisSocketClient::Call(Message message) {
     if (!reply || reply->id != message.id || reply->type != expected) {
         if (reply && reply->type == MessageType::kErrorReply) {
             Trace("W32N: simulator refused a message: %s", reply->text.c_str());
+            lastError_ = "the simulator at " + path_ + " refused: " + reply->text;
+        } else if (reply) {
+            lastError_ = "the simulator at " + path_ + " gave a malformed answer";
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start >= std::chrono::milliseconds(timeoutMs_)) {
+                lastError_ = "the simulator at " + path_ + " did not answer within " +
+                             std::to_string(timeoutMs_) + " ms";
+                silentUntil_ = now + std::chrono::milliseconds(timeoutMs_);
+            } else {
+                lastError_ = "lost the simulator at " + path_;
+            }
         }
         Disconnect();
         return std::nullopt;

@@ -4,6 +4,7 @@
 // NDIS_STATUS_ADAPTER_REMOVED, and the next open connects afresh.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -28,6 +29,13 @@ class NdisSocketClient : public NdisEndpoint {
     // simulator cannot be reached.
     std::optional<ndis_wire::Message> SendAction(const std::string& json);
 
+    // Connects (when not connected) and makes one harmless round trip, so a simulator that is
+    // missing, full or silent is found before the first adapter is opened. FALSE with the reason
+    // in LastError.
+    bool Probe();
+    // Why the last connect or round trip failed, in words ("" while none has failed).
+    std::string LastError() const;
+
     const std::string& SocketPath() const { return path_; }
     bool Connected() const;
 
@@ -44,6 +52,10 @@ class NdisSocketClient : public NdisEndpoint {
 
     const std::string path_;
     const int timeoutMs_;
+    std::string lastError_;
+    // After a simulator left a call unanswered for the whole timeout, connects are refused until
+    // this time, so one silent simulator costs one timeout, not one per request.
+    std::chrono::steady_clock::time_point silentUntil_{};
     mutable std::mutex mutex_;
     UniqueFd fd_;
     std::uint64_t connection_ = 0;  // bumped on every connect

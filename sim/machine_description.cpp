@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_file.h"
 #include "platform/registry_api.h"
 #include "sim/emulator_table.h"
 
@@ -854,14 +855,10 @@ bool ParseMachineDescription(std::string_view text, MachineDescription* out, std
 }
 
 bool LoadMachineDescription(const std::string& path, MachineDescription* out, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = path + ": cannot be read";
+    std::string content;
+    if (!ReadBoundedFile(path, kMaxMachineDescriptionBytes, &content, error))
         return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (!ParseMachineDescription(content.str(), out, error)) {
+    if (!ParseMachineDescription(content, out, error)) {
         *error = path + ": " + *error;
         return false;
     }

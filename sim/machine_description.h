@@ -132,6 +132,8 @@ struct MachineDescription {
 // Parses and validates a description. On failure returns false and sets error to
 // "<place>: <problem>".
 bool ParseMachineDescription(std::string_view json, MachineDescription* out, std::string* error);
+// The largest machine description file read; a larger one is refused with a message.
+inline constexpr std::size_t kMaxMachineDescriptionBytes = 16 * 1024 * 1024;
 bool LoadMachineDescription(const std::string& path, MachineDescription* out, std::string* error);
 
 // One timeline action given as a JSON object without "at_ms" ({"unplug": 0}), for actions issued

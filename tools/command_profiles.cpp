@@ -7,6 +7,7 @@
 
 #include "adapter/nic.h"
 #include "config/profile_json.h"
+#include "platform/bounded_file.h"
 #include "platform/registry_api.h"
 #include "tools/adapter_format.h"
 #include "tools/command_table.h"
@@ -15,6 +16,9 @@
 #include "tools/terminal_text.h"
 
 namespace {
+
+// A profile file holds one profile of short texts; anything near this size is not one.
+constexpr std::size_t kMaxProfileFileBytes = 1024 * 1024;
 
 // Applying a profile waits at most this long for the adapter to be configured (a profile applied
 // while the adapter resets is configured by a later status cycle).
@@ -117,12 +121,10 @@ class ProfilesCommand {
     }
 
     int Save() {
-        std::ifstream in(args_.file, std::ios::binary);
-        if (!in)
-            return context_.Fail("cannot read " + args_.file);
-        std::stringstream text;
-        text << in.rdbuf();
-        const nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
+        std::string text, readError;
+        if (!ReadBoundedFile(args_.file, kMaxProfileFileBytes, &text, &readError))
+            return context_.Fail(readError);
+        const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
         if (json.is_discarded() || !json.is_object())
             return context_.Fail(args_.file + ": not a JSON object");
         CNIC* nic = Open();
@@ -268,7 +270,7 @@ void AddProfilesCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     profiles->require_subcommand(1);
     auto args = std::make_shared<Arguments>();
     profiles->add_option("--adapter", args->adapter, "adapter index (default: the current one)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(IndexNumber());
 
     Bind(profiles->add_subcommand("list", "list the stored profiles"), context, run, args,
          &ProfilesCommand::List);
@@ -295,8 +297,8 @@ void AddProfilesCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     Bind(select, context, run, args, &ProfilesCommand::Select);
 
     CLI::App* move = profiles->add_subcommand("move", "move a profile to another position");
-    move->add_option("FROM", args->from, "its index")->required()->check(CLI::NonNegativeNumber);
-    move->add_option("TO", args->to, "the new index")->required()->check(CLI::NonNegativeNumber);
+    move->add_option("FROM", args->from, "its index")->required()->check(IndexNumber());
+    move->add_option("TO", args->to, "the new index")->required()->check(IndexNumber());
     Bind(move, context, run, args, &ProfilesCommand::Move);
 
     CLI::App* policy = profiles->add_subcommand("policy", "show or set the profile policy");

@@ -34,7 +34,7 @@ void AddRadioCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     };
     auto args = std::make_shared<Arguments>();
     command->add_option("--adapter", args->adapter, "adapter index (default: the current adapter)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(IndexNumber());
     command->add_option("STATE", args->state, "on or off")->check(CLI::IsMember({"on", "off"}));
     command->callback([run, &context, args] {
         *run = [&context, args] { return Radio(context, args->adapter, args->state); };

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "config/registry_text.h"
+#include "platform/bounded_file.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
 #include "tools/json_text.h"
 #include "tools/terminal_text.h"
 
 namespace {
+
+// The largest registry text file imported (a whole exported hive is far smaller).
+constexpr std::size_t kMaxRegImportBytes = 16 * 1024 * 1024;
 
 struct RootAlias {
     const char* name;
@@ -56,6 +60,12 @@ bool RootByName(const std::string& name, HKEY* root) {
         }
     }
     return false;
+}
+
+// A usage error for a --root that names no root.
+std::string RootCheck(const std::string& name) {
+    HKEY root = HKEY_NULL;
+    return RootByName(name, &root) ? std::string() : "unknown root " + name + " (HKLM or HKCU)";
 }
 
 // The root and the path below it: --root, or a root name at the head of the key, else HKLM.
@@ -172,8 +182,10 @@ int Query(ToolContext& context, const std::string& rootOption, const std::string
           const std::string& valueName, bool valueGiven) {
     HKEY root = HKEY_NULL;
     std::string path, error;
-    if (!ResolveKey(rootOption, keyArg, &root, &path, &error))
-        return context.Fail(error);
+    if (!ResolveKey(rootOption, keyArg, &root, &path, &error)) {
+        context.Fail(error);
+        return kExitUsage;  // the arguments name no key
+    }
     if (!context.OpenHives())
         return kExitFailure;
     const std::string fullName = RegistryRootName(root) + (path.empty() ? "" : "\\" + path);
@@ -231,8 +243,10 @@ int Query(ToolContext& context, const std::string& rootOption, const std::string
 int Export(ToolContext& context, const std::string& rootOption, const std::string& keyArg) {
     HKEY root = HKEY_NULL;
     std::string path, error;
-    if (!ResolveKey(rootOption, keyArg, &root, &path, &error))
-        return context.Fail(error);
+    if (!ResolveKey(rootOption, keyArg, &root, &path, &error)) {
+        context.Fail(error);
+        return kExitUsage;  // the arguments name no key
+    }
     if (!context.OpenHives())
         return kExitFailure;
     std::string text;
@@ -252,10 +266,9 @@ int Import(ToolContext& context, const std::string& file) {
     if (file == "-") {
         return context.Fail("reading from stdin is not supported; give a file");
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return context.Fail("cannot read " + file);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string readError;
+    if (!ReadBoundedFile(file, kMaxRegImportBytes, &data, &readError))
+        return context.Fail(readError);
     if (!context.OpenHives())
         return kExitFailure;
     RegistryImportResult result = ImportRegistryText(data);
@@ -298,7 +311,7 @@ void AddRegCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
 
     CLI::App* exportCommand =
         reg->add_subcommand("export", "the hive (or one key) as registry-editor text, 5.00");
-    exportCommand->add_option("--root", args->root, "HKLM (default) or HKCU");
+    exportCommand->add_option("--root", args->root, "HKLM (default) or HKCU")->check(RootCheck);
     exportCommand->add_option("KEY", args->key, "key path below the root");
     exportCommand->callback([run, &context, args] {
         *run = [&context, args] { return Export(context, args->root, args->key); };
@@ -311,7 +324,7 @@ void AddRegCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
         [run, &context, args] { *run = [&context, args] { return Import(context, args->file); }; });
 
     CLI::App* queryCommand = reg->add_subcommand("query", "print a key's values with their types");
-    queryCommand->add_option("--root", args->root, "HKLM (default) or HKCU");
+    queryCommand->add_option("--root", args->root, "HKLM (default) or HKCU")->check(RootCheck);
     queryCommand->add_option("KEY", args->key, "key path below the root")->required();
     auto* valueOption = queryCommand->add_option("VALUE", args->value, "only this value");
     queryCommand->callback([run, &context, args, valueOption] {

@@ -61,9 +61,9 @@ void AddScanCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     };
     auto args = std::make_shared<Arguments>();
     command->add_option("--adapter", args->adapter, "adapter index (default: the current adapter)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(IndexNumber());
     command->add_option("--wait", args->wait, "seconds to wait for the scan list (default 5)")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(SecondsRange(3600.0));
     command->callback([run, &context, args] {
         *run = [&context, args] { return Scan(context, args->adapter, args->wait); };
     });

@@ -29,7 +29,7 @@ void AddStatusCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     CLI::App* command = app.add_subcommand("status", "an adapter's properties and link state");
     auto adapter = std::make_shared<int>(-1);
     command->add_option("--adapter", *adapter, "adapter index (default: the current adapter)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(IndexNumber());
     command->callback([run, &context, adapter] {
         *run = [&context, adapter] { return Status(context, *adapter); };
     });

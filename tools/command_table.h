@@ -15,6 +15,14 @@ using CommandSetup = void (*)(CLI::App& app, ToolContext& context, CommandRun* r
 
 std::span<const CommandSetup> Commands();
 
+// Checks of numeric arguments whose messages say the range in words, e.g. "must be a whole number
+// from 0 to 2147483647 (it is -1)".
+CLI::Validator WholeNumberRange(long long min, long long max);
+// An index: a whole number from 0 up.
+CLI::Validator IndexNumber();
+// A number of seconds from 0 to max, fractions allowed.
+CLI::Validator SecondsRange(double max);
+
 void AddRegCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddDemoCommand(CLI::App& app, ToolContext& context, CommandRun* run);
 void AddSecretCommand(CLI::App& app, ToolContext& context, CommandRun* run);

@@ -124,7 +124,7 @@ void AddWatchCommand(CLI::App& app, ToolContext& context, CommandRun* run) {
     auto seconds = std::make_shared<double>(0.0);
     command->add_option("--seconds", *seconds, "how long to watch")
         ->required()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(SecondsRange(86400.0));
     command->callback([run, &context, seconds] {
         *run = [&context, seconds] { return Watch(context, *seconds); };
     });

@@ -7,6 +7,7 @@
 #include "adapter/nic_list.h"
 #include "core/core_startup.h"
 #include "platform/clock.h"
+#include "platform/ndis_request.h"
 #include "platform/registry_api.h"
 #include "tools/tool_context.h"
 
@@ -54,6 +55,12 @@ bool CoreSession::Start(std::string* error) {
         // not write refuses: say so rather than leave a bare error code.
         if (IsHiveReadOnly(HKEY_LOCAL_MACHINE))
             *error += " (the hives are read-only for this user; nothing was changed)";
+        return false;
+    }
+    // A simulator that is missing, full or silent is a failure of the command, not a machine
+    // whose adapters quietly never turn up.
+    if (!options.driver.empty() && !W32N_CheckTransport(error)) {
+        *error = "--driver: " + *error;
         return false;
     }
 

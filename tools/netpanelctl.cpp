@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/os_version.h"
@@ -32,11 +33,50 @@ bool ToolContext::OpenHives() {
 }
 
 int ToolContext::Fail(const std::string& message) {
-    err << "netpanelctl: " << message << "\n";
+    lastError = ClipText(message);
+    err << "netpanelctl: " << lastError << "\n";
     return kExitFailure;
 }
 
+int ToolContext::UsageError(const std::string& message) {
+    Fail(message);
+    return kExitUsage;
+}
+
+std::string ClipText(const std::string& text) {
+    if (text.size() <= kMaxMessageBytes)
+        return text;
+    // Cut on a character boundary, so a clipped message stays UTF-8 where it was.
+    std::size_t cut = kMaxMessageBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size() - cut) + " more bytes)";
+}
+
 namespace {
+
+// The word of args that stands where a command name belongs: the first one that is neither a
+// global option nor its value. Empty when there is none.
+std::string CommandWord(const CLI::App& app, const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (!word.starts_with("-"))
+            return word;
+        if (word.find('=') != std::string::npos)
+            continue;
+        const CLI::Option* option = app.get_option_no_throw(word);
+        if (option != nullptr && option->get_items_expected_min() > 0)
+            ++i;  // skip its value
+    }
+    return {};
+}
+
+bool IsCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands({}))
+        if (command->check_name(word))
+            return true;
+    return false;
+}
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
     app.add_option("--home", options.home, "folder of the hives (as NETPANEL_HOME)");
@@ -81,9 +121,23 @@ int ParseCommand(ToolContext& context, const std::vector<std::string>& args, boo
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help, context.out, context.err);
     } catch (const CLI::ParseError& error) {
-        app.exit(error, context.out, context.err);
+        // A word where the command belongs that names none is reported as such, not as a
+        // missing command.
+        const std::string word = CommandWord(app, args);
+        if (!word.empty() && !IsCommand(app, word))
+            return context.UsageError("unknown command \"" + word + "\"");
+        // CLI11 quotes the offending argument whole; a bad argument of megabytes is clipped.
+        std::ostringstream text;
+        app.exit(error, text, text);
+        std::string message = text.str();
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        context.lastError = ClipText(message);
+        context.err << context.lastError << "\n";
         return kExitUsage;
     }
+    if (withGlobals && app.get_option("--home")->count() > 0 && context.options.home.empty())
+        return context.UsageError("--home needs a folder; an empty one would mean the default");
     return -1;  // parsed: run the command
 }
 

@@ -9,6 +9,11 @@
 
 #include "tools/command_table.h"
 
+// Messages longer than this are clipped, so a huge argument is never echoed whole.
+inline constexpr std::size_t kMaxMessageBytes = 512;
+// text, clipped to kMaxMessageBytes with a note of how much was left off.
+std::string ClipText(const std::string& text);
+
 int RunNetpanelctl(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err);
 // The same with standard input.

@@ -36,11 +36,15 @@ class ToolContext {
     bool OpenHives();
     // Writes "netpanelctl: <message>" to err and returns kExitFailure.
     int Fail(const std::string& message);
+    // The same for a usage error: returns kExitUsage.
+    int UsageError(const std::string& message);
 
     GlobalOptions options;
     std::ostream& out;
     std::ostream& err;
     std::istream* in = nullptr;  // what the shell reads
+    // The message of the last failure or usage error, for the shell's JSON error objects.
+    std::string lastError;
     // The adapters and the machine, once an adapter command has needed them (tools/core_session.h).
     std::unique_ptr<CoreSession> session;
 

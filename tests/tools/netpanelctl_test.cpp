@@ -78,7 +78,7 @@ TEST_F(NetpanelctlTest, ExitStatuses) {
     run = Ctl({"--machine", "missing.json", "status"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.json"), std::string::npos);
-    EXPECT_EQ(Ctl({"reg", "query", "--root", "HKCR", "X"}).status, 1);
+    EXPECT_EQ(Ctl({"reg", "query", "--root", "HKCR", "X"}).status, 2);
 
     const std::string bad =
         WriteFile("bad.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:1,zz\n");
