@@ -184,7 +184,8 @@ bool SimMachine::WriteDriverFiles(std::string* error) {
         const auto& v = adapter.driverVersion;
         version.file = MakeFileVersion(v[0], v[1], v[2], v[3]);
         version.product = version.file;
-        if (!folderMade || !WriteVersionedPEImage(path, version) || !SetFileDate(path, adapter.driverDate)) {
+        if (!folderMade || !WriteVersionedPEImage(path, version) ||
+            !SetFileDate(path, adapter.driverDate)) {
             *error = path.string() + ": the driver file cannot be written";
             return false;
         }

@@ -33,8 +33,8 @@ TEST(RegistryLimits, WhatTheStoreAcceptsCanBeExportedAndDeleted) {
     HKEY deeper = HKEY_NULL;
     EXPECT_EQ(RegCreateKeyExA(key, "Deeper", KEY_ALL_ACCESS, &deeper, nullptr),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, DeepPath(kMaxKeyDepth + 1).c_str(),
-                              KEY_ALL_ACCESS, &deeper, nullptr),
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, DeepPath(kMaxKeyDepth + 1).c_str(), KEY_ALL_ACCESS,
+                              &deeper, nullptr),
               ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
 
@@ -53,9 +53,10 @@ TEST(RegistryLimits, WhatTheStoreAcceptsCanBeExportedAndDeleted) {
 
 TEST(RegistryLimits, ImportRefusesATooDeepKeyByName) {
     UseMemoryHives();
-    const std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Before]\r\n\r\n"
-                             "[HKEY_CURRENT_USER\\" +
-                             DeepPath(kMaxKeyDepth + 1) + "]\r\n";
+    const std::string text =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Before]\r\n\r\n"
+        "[HKEY_CURRENT_USER\\" +
+        DeepPath(kMaxKeyDepth + 1) + "]\r\n";
     RegistryImportResult result = ImportRegistryText(text);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.line, 5);

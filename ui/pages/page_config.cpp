@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/presentation_text.h"
-#include "ui/profile_list_view.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/dlg_advanced.h"
+#include "ui/profile_list_view.h"
 #include "ui/sheet_host.h"
 #include "ui/string_table.h"
 #include "ui/tray_icon_choice.h"
