@@ -248,7 +248,7 @@ BOOL CNICRM880::ConfigNIC() {
     BOOL ok = TRUE;
     auto step = [&ok](BOOL done, const char* failure) {
         if (!done) {
-            Trace(failure);
+            Trace("%s", failure);
             ok = FALSE;
         }
     };

@@ -2,6 +2,7 @@
 
 #include "adapter/ndis_oids.h"
 #include "config/registry.h"
+#include "models/channel_frequency.h"
 #include "models/ti/ti_driver_params.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -20,7 +21,7 @@ bool RadioIsOn(DWORD state) {
 
 }  // namespace
 
-CNICPT510::CNICPT510() : m_dwCreationTick(GetTickCount()) {}
+CNICPT510::CNICPT510() : CNICTIFamily(kPT510ParamCoding), m_dwCreationTick(GetTickCount()) {}
 
 BOOL CNICPT510::Attach(HWND parent, const std::string& registryKey, BOOL /*bTakeOverFromWZC*/) {
     return CNIC::Attach(parent, registryKey, TRUE);
@@ -176,7 +177,7 @@ BOOL CNICPT510::ConfigNIC() {
     SetSized(OID_TI_TX_RATE, rate, 4);
 
     const bool adHoc = profile.m_nNetworkMode != kNetworkModeInfrastructure;
-    const DWORD kHz = TIChannelToKHz(profile.m_ucChannel);
+    const DWORD kHz = ChannelToFrequencyKHz(profile.m_ucChannel);
     if (adHoc && kHz != 0 && !QuerySet(OID_TI_ADHOC_FREQUENCY, kHz)) {
         Trace("warning: config channel fail!\n");
         ok = FALSE;
@@ -221,33 +222,4 @@ BOOL CNICPT510::ConfigNIC() {
         ok = FALSE;
     }
     return EndConfigNIC(ok);
-}
-
-BOOL CNICPT510::SaveProfileToDriver(const CNICProfile& profile) {
-    TIParamContext context;
-    context.bAnySSID = IsAnySSID(profile.m_strSSID.c_str());
-    return WriteDriverParams(PT510DriverDefaultWrites(profile, context),
-                             PT510DriverParamWrites(profile, context));
-}
-
-BOOL CNICPT510::LoadCurrentProfile(CNICProfile* out) {
-    if (out == nullptr)
-        return FALSE;
-    CNIC::LoadCurrentProfile(out);
-    CRegistry registry;
-    if (OpenDriverKey(registry, FALSE))
-        ReadPT510DriverParams(registry, *out);
-    return TRUE;
-}
-
-BOOL CNICPT510::LoadDefaultProfile(CNICProfile* out) {
-    if (out == nullptr)
-        return FALSE;
-    CRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (GetRegistryKey().empty() ||
-        !registry.OpenKeyReadOnly("\\" + GetRegistryKey() + "\\defaults"))
-        return FALSE;
-    ReadPT510DriverParams(registry, *out);
-    return TRUE;
 }

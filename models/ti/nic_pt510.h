@@ -14,7 +14,6 @@ class CNICPT510 : public CNICTIFamily {
     ~CNICPT510() override = default;
 
     BOOL IsRadioOn() override;
-    BOOL SaveProfileToDriver(const CNICProfile& profile) override;
     BOOL Attach(HWND parent, const std::string& registryKey, BOOL bTakeOverFromWZC) override;
     int GetModelType() override { return kModelTypePT510; }
     BOOL ConfigNIC() override;
@@ -22,8 +21,6 @@ class CNICPT510 : public CNICTIFamily {
     BOOL UpdateStaticStatus() override;
     BOOL UpdateDynamicStatus(BOOL* changed) override;
     BOOL UpdateThroughput() override;
-    BOOL LoadCurrentProfile(CNICProfile* out) override;
-    BOOL LoadDefaultProfile(CNICProfile* out) override;
 
     // Transmit and receive error counts; -1 and FALSE when the driver does not answer.
     BOOL GetErrorCounts(LONG& tx, LONG& rx);

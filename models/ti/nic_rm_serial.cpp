@@ -58,7 +58,7 @@ void CNICRMSerial::BackOff::Fail() {
     dwTick = GetTickCount();
 }
 
-CNICRMSerial::CNICRMSerial() = default;
+CNICRMSerial::CNICRMSerial() : CNICTIFamily(kRMSerialParamCoding) {}
 
 const std::vector<std::string>& CNICRMSerial::ModelStrings() {
     static const std::vector<std::string> models = [] {
@@ -370,33 +370,4 @@ BOOL CNICRMSerial::ConfigNIC() {
     if (ok)
         Trace("Config NIC succ.\n");
     return EndConfigNIC(ok);
-}
-
-BOOL CNICRMSerial::SaveProfileToDriver(const CNICProfile& profile) {
-    TIParamContext context;
-    context.bAnySSID = IsAnySSID(profile.m_strSSID.c_str());
-    return WriteDriverParams(RMSerialDriverDefaultWrites(profile, context),
-                             RMSerialDriverParamWrites(profile, context));
-}
-
-BOOL CNICRMSerial::LoadCurrentProfile(CNICProfile* out) {
-    if (out == nullptr)
-        return FALSE;
-    CNIC::LoadCurrentProfile(out);
-    CRegistry registry;
-    if (OpenDriverKey(registry, FALSE))
-        ReadRMSerialDriverParams(registry, *out);
-    return TRUE;
-}
-
-BOOL CNICRMSerial::LoadDefaultProfile(CNICProfile* out) {
-    if (out == nullptr)
-        return FALSE;
-    CRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (GetRegistryKey().empty() ||
-        !registry.OpenKeyReadOnly("\\" + GetRegistryKey() + "\\defaults"))
-        return FALSE;
-    ReadRMSerialDriverParams(registry, *out);
-    return TRUE;
 }

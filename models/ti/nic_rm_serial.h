@@ -22,7 +22,6 @@ class CNICRMSerial : public CNICTIFamily {
     static const std::vector<std::string>& ModelStrings();
 
     BOOL IsRadioOn() override;
-    BOOL SaveProfileToDriver(const CNICProfile& profile) override;
     BOOL Attach(HWND parent, const std::string& registryKey, BOOL bTakeOverFromWZC) override;
     int GetModelType() override { return kModelTypeRMSerial; }
     BOOL UpdateAvailableBSS() override;
@@ -31,8 +30,6 @@ class CNICRMSerial : public CNICTIFamily {
     BOOL UpdateStaticStatus() override;
     BOOL UpdateDynamicStatus(BOOL* changed) override;
     BOOL UpdateThroughput() override;
-    BOOL LoadCurrentProfile(CNICProfile* out) override;
-    BOOL LoadDefaultProfile(CNICProfile* out) override;
 
     const TITallyBlock& GetLastTallyBlock() const { return m_LastTally; }
 

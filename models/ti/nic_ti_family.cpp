@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "config/registry.h"
 #include "models/model_conversions.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
@@ -235,4 +236,33 @@ BOOL CNICTIFamily::ConfigSSID(const CNICProfile& profile) {
 
 BOOL CNICTIFamily::SetThreshold(DWORD oid, int value) {
     return Set4Else2(oid, static_cast<DWORD>(value));
+}
+
+BOOL CNICTIFamily::SaveProfileToDriver(const CNICProfile& profile) {
+    TIParamContext context;
+    context.bAnySSID = IsAnySSID(profile.m_strSSID.c_str());
+    return WriteDriverParams(m_Coding.defaultWrites(profile, context),
+                             m_Coding.paramWrites(profile, context));
+}
+
+BOOL CNICTIFamily::LoadCurrentProfile(CNICProfile* out) {
+    if (out == nullptr)
+        return FALSE;
+    CNIC::LoadCurrentProfile(out);
+    CRegistry registry;
+    if (OpenDriverKey(registry, FALSE))
+        m_Coding.read(registry, *out);
+    return TRUE;
+}
+
+BOOL CNICTIFamily::LoadDefaultProfile(CNICProfile* out) {
+    if (out == nullptr)
+        return FALSE;
+    CRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (GetRegistryKey().empty() ||
+        !registry.OpenKeyReadOnly("\\" + GetRegistryKey() + "\\defaults"))
+        return FALSE;
+    m_Coding.read(registry, *out);
+    return TRUE;
 }

@@ -1,22 +1,27 @@
 // CNICTIFamily: what the PT-510 and the serial family share on top of the model-driver helpers.
 // Both drivers answer the same TI vendor requests; this class holds the requests (query-sets, sized
 // queries, the radio, the tally block), the static reads they have in common, the repeat test and
-// the alternating automatic authentication of the configuration, and the last applied profile. It
-// adds no virtual operations.
+// the alternating automatic authentication of the configuration, the driver-key profile in each
+// model's coding, and the last applied profile. It adds no virtual operations.
 #pragma once
 
 #include <optional>
 
 #include "config/nic_profile.h"
 #include "models/nic_model_driver.h"
+#include "models/ti/ti_driver_params.h"
 #include "models/ti/ti_records.h"
 
 class CNICTIFamily : public CNICModelDriver {
   public:
-    CNICTIFamily() = default;
+    explicit CNICTIFamily(const TIDriverParamCoding& coding) : m_Coding(coding) {}
     ~CNICTIFamily() override = default;
 
     BOOL SetRadio(BOOL on) override;
+    // The profile in the driver key (and its "\defaults" subkey), in the model's coding.
+    BOOL SaveProfileToDriver(const CNICProfile& profile) override;
+    BOOL LoadCurrentProfile(CNICProfile* out) override;
+    BOOL LoadDefaultProfile(CNICProfile* out) override;
 
     const CNICProfile& GetLastAppliedProfile() const { return m_LastProfile; }
 
@@ -65,4 +70,7 @@ class CNICTIFamily : public CNICModelDriver {
 
     // The current profile, for the repeat test and the configuration.
     CNICProfile m_LastProfile;
+
+  private:
+    const TIDriverParamCoding& m_Coding;
 };

@@ -5,6 +5,7 @@
 #include "config/random_source.h"
 #include "config/registry.h"
 #include "config/text_helpers.h"
+#include "models/channel_frequency.h"
 #include "models/model_conversions.h"
 #include "models/ti/ti_records.h"
 #include "platform/trace.h"
@@ -85,7 +86,7 @@ W WriteRTS(const char* n, const CNICProfile& p, const Ctx&) {
 
 // PT-510 writers.
 W WriteDSFreq(const char* n, const CNICProfile& p, const Ctx&) {
-    return W::Int(n, TIChannelToKHz(p.m_ucChannel));
+    return W::Int(n, ChannelToFrequencyKHz(p.m_ucChannel));
 }
 W WriteBand(const char* n, const CNICProfile&, const Ctx&) {
     return W::Int(n, 1);

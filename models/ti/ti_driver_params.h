@@ -39,6 +39,17 @@ std::vector<DriverParamWrite> RMSerialDriverParamWrites(const CNICProfile& profi
 void ReadPT510DriverParams(CRegistry& registry, CNICProfile& profile);
 void ReadRMSerialDriverParams(CRegistry& registry, CNICProfile& profile);
 
+// One model's driver-key coding: its writers and its reader.
+struct TIDriverParamCoding {
+    std::vector<DriverParamWrite> (*defaultWrites)(const CNICProfile&, const TIParamContext&);
+    std::vector<DriverParamWrite> (*paramWrites)(const CNICProfile&, const TIParamContext&);
+    void (*read)(CRegistry&, CNICProfile&);
+};
+inline constexpr TIDriverParamCoding kPT510ParamCoding{
+    &PT510DriverDefaultWrites, &PT510DriverParamWrites, &ReadPT510DriverParams};
+inline constexpr TIDriverParamCoding kRMSerialParamCoding{
+    &RMSerialDriverDefaultWrites, &RMSerialDriverParamWrites, &ReadRMSerialDriverParams};
+
 // The key-parameter block: the deletions every profile writes, then (WEP profiles with keys only)
 // the key parameters. Absent keys are filled with random characters that never read back as a key.
 std::vector<DriverParamWrite> TIKeyParamWrites(const CNICProfile& profile, TIAuthCoding coding);

@@ -87,20 +87,6 @@ std::optional<TIChannelList> DecodeTIChannelList(std::span<const BYTE> bytes);
 // The regulatory domain of a channel mask (its low 16 bits); nullopt for a mask no domain has.
 std::optional<WORD> TIDomainOfChannelMask(DWORD mask);
 
-// Channel number to frequency in kHz as these drivers count: 1-13 and 14 on 2.4 GHz, 200-237 have
-// none (0), above 237 the 4.9 GHz band, everything else (0 included) 5 GHz.
-constexpr DWORD TIChannelToKHz(DWORD channel) {
-    if (channel >= 1 && channel <= 13)
-        return 2407000 + 5000 * channel;
-    if (channel == 14)
-        return 2484000;
-    if (channel >= 200 && channel <= 237)
-        return 0;
-    if (channel > 237)
-        return 3720000 + 5000 * channel;
-    return 5000000 + 5000 * channel;
-}
-
 // Firmware version text of the firmware request's value: bytes 2.1.0.3.
 std::string TIFirmwareText(DWORD value);
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "models/channel_frequency.h"
 #include "models/ti/ti_records.h"
 #include "platform/le_bytes.h"
 
@@ -111,14 +112,14 @@ TEST(TIRecords, ItemRecords) {
 }
 
 TEST(TIRecords, Codings) {
-    EXPECT_EQ(TIChannelToKHz(1), 2412000u);
-    EXPECT_EQ(TIChannelToKHz(13), 2472000u);
-    EXPECT_EQ(TIChannelToKHz(14), 2484000u);
-    EXPECT_EQ(TIChannelToKHz(0), 5000000u);
-    EXPECT_EQ(TIChannelToKHz(36), 5180000u);
-    EXPECT_EQ(TIChannelToKHz(200), 0u);
-    EXPECT_EQ(TIChannelToKHz(237), 0u);
-    EXPECT_EQ(TIChannelToKHz(240), 4920000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(1), 2412000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(13), 2472000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(14), 2484000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(0), 5000000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(36), 5180000u);
+    EXPECT_EQ(ChannelToFrequencyKHz(200), 0u);
+    EXPECT_EQ(ChannelToFrequencyKHz(237), 0u);
+    EXPECT_EQ(ChannelToFrequencyKHz(240), 4920000u);
     EXPECT_EQ(TIFirmwareText(0x04010203), "1.2.3.4");
     for (BYTE rate : {2, 4, 11, 22})
         EXPECT_EQ(TIRateOfRateBits(TIRateBitsOfRate(rate)), rate);
