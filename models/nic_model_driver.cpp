@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "adapter/driver_file.h"
+#include "adapter/ndis_oids.h"
 #include "config/registry.h"
 #include "models/model_conversions.h"
 #include "platform/clock.h"
@@ -16,6 +17,10 @@
 #include "platform/trace.h"
 
 namespace {
+
+// The SSID record: a 32-bit length and 32 bytes.
+constexpr ULONG kSSIDRecordSize = 36;
+constexpr std::size_t kMaxSSID = 32;
 
 constexpr std::size_t kStatisticsCounters = 12;
 constexpr std::size_t kFirstCounter = offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount);
@@ -230,4 +235,32 @@ void CNICModelDriver::ReadDriverVersion() {
     std::string driverFile;
     GetDriverFilePath(m_strRegistryKey, driverFile);
     GetFileVersionString(driverFile, m_strDriverVersion);
+}
+
+BOOL CNICModelDriver::ReadSSID(std::string& ssid) {
+    BYTE record[kSSIDRecordSize] = {};
+    ULONG written = 0;
+    if (!NdisRequest(OID_802_11_SSID, record, sizeof record, &written, TRUE))
+        return FALSE;
+    const LEReader reader(std::span<const BYTE>(record, std::min<ULONG>(written, sizeof record)));
+    DWORD length = 0;
+    if (!reader.U32(0, length) || length > kMaxSSID || !reader.Has(4, length))
+        return FALSE;
+    ssid.assign(record + 4, record + 4 + length);
+    return TRUE;
+}
+
+BOOL CNICModelDriver::ReadBSSID(BOOL* changed) {
+    BYTE bssid[6] = {};
+    ULONG written = 0;
+    if (!NdisRequest(OID_802_11_BSSID, bssid, sizeof bssid, &written, TRUE) || written < 6)
+        return FALSE;
+    // Only a unicast address names an access point or a cell.
+    const bool zero =
+        std::all_of(std::begin(bssid), std::end(bssid), [](BYTE b) { return b == 0; });
+    if (zero || (bssid[0] & 0x01) != 0)
+        return FALSE;
+    if (SetBSSID(bssid))
+        *changed = TRUE;
+    return TRUE;
 }

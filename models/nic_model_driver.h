@@ -84,6 +84,10 @@ class CNICModelDriver : public CNIC {
     // query-set that switches it read any value but 0 and 1 as a plain question.
     BOOL QueryRadio(DWORD radioOid, ULONG carried = 0);
     BOOL SwitchRadio(BOOL on, DWORD radioOid, BOOL bQuerySet = FALSE);
+    // The SSID record of OID_802_11_SSID, bounds-checked against what the driver wrote.
+    BOOL ReadSSID(std::string& ssid);
+    // OID_802_11_BSSID; FALSE unless it is a unicast, non-zero address (stored with SetBSSID).
+    BOOL ReadBSSID(BOOL* changed);
     // A query-set: a query whose buffer carries value (size bytes, little-endian); it succeeds
     // only when the driver answers exactly size bytes.
     BOOL QuerySet(DWORD oid, ULONG value, ULONG size = 4);

@@ -129,21 +129,12 @@ BOOL CNICRM470::UpdateDynamicStatus(BOOL* changed) {
     if (QueryULong(OID_802_11_POWER_MODE, value))
         Track(m_dwPowerMode, value, changed);
 
-    std::array<BYTE, kSSIDRecordSize> ssid{};
-    ULONG written = 0;
-    DWORD ssidLength = 0;
-    if (!NdisRequest(OID_802_11_SSID, ssid.data(), static_cast<ULONG>(ssid.size()), &written,
-                     TRUE) ||
-        !LEReader(ssid).U32(0, ssidLength) || ssidLength > 32)
+    std::string ssid;
+    if (!ReadSSID(ssid))
         return FALSE;
-    Track(m_strSSID, std::string(ssid.begin() + 4, ssid.begin() + 4 + ssidLength), changed);
-
-    BYTE bssid[6] = {};
-    if (!QueryAddress(OID_802_11_BSSID, bssid) || (bssid[0] & 0x01) != 0 ||
-        std::all_of(std::begin(bssid), std::end(bssid), [](BYTE b) { return b == 0; }))
+    Track(m_strSSID, ssid, changed);
+    if (!ReadBSSID(changed))
         return FALSE;
-    if (SetBSSID(bssid))
-        *changed = TRUE;
 
     if (m_dwNetworkMode == Ndis802_11Infrastructure) {
         DWORD rssi = 0;
@@ -153,6 +144,7 @@ BOOL CNICRM470::UpdateDynamicStatus(BOOL* changed) {
             Track(m_ucSignal, SignalPercent(clamped), changed);
         }
         BYTE quality = 0;
+        ULONG written = 0;
         if (NdisRequest(OID_RM470_LINK_QUALITY, &quality, 1, &written, TRUE) && written >= 1)
             Track(m_ucLinkQuality, std::min<BYTE>(quality, 100), changed);
     } else {

@@ -15,12 +15,13 @@
 
 namespace {
 
+constexpr std::size_t kSSIDRecordSize = 36;
+
 constexpr BYTE kRM880Rates[] = {2, 4, 11, 22};
 constexpr DWORD kRM880KeyBits[] = {40, 104};
 constexpr BYTE kFallbackRate = 22;
 constexpr ULONG kMediaConnected = 0;
 constexpr ULONG kWEPEnabledStatus = 0;
-constexpr std::size_t kSSIDRecordSize = 36;
 constexpr std::size_t kConfigurationSize = 32;
 constexpr std::size_t kDSConfigOffset = 12;
 
@@ -153,20 +154,12 @@ BOOL CNICRM880::UpdateDynamicStatus(BOOL* changed) {
         rate = 0;
     Track(m_ucCurrentTxRate, rate, changed);
 
-    std::array<BYTE, kSSIDRecordSize> ssid{};
-    DWORD ssidLength = 0;
-    if (!NdisRequest(OID_802_11_SSID, ssid.data(), static_cast<ULONG>(ssid.size()), &written,
-                     TRUE) ||
-        !LEReader(ssid).U32(0, ssidLength) || ssidLength > 32)
+    std::string ssid;
+    if (!ReadSSID(ssid))
         return FALSE;
-    Track(m_strSSID, std::string(ssid.begin() + 4, ssid.begin() + 4 + ssidLength), changed);
-
-    BYTE bssid[6] = {};
-    if (!QueryAddress(OID_802_11_BSSID, bssid) || (bssid[0] & 0x01) != 0 ||
-        std::all_of(std::begin(bssid), std::end(bssid), [](BYTE b) { return b == 0; }))
+    Track(m_strSSID, ssid, changed);
+    if (!ReadBSSID(changed))
         return FALSE;
-    if (SetBSSID(bssid))
-        *changed = TRUE;
 
     if (!QueryULong(OID_802_11_WEP_STATUS, value))
         return FALSE;

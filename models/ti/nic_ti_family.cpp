@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr ULONG kSSIDRecordSize = 36;
+constexpr std::size_t kMaxSSID = 32;
+
 constexpr DWORD kNdisAuthShared = 1;
 constexpr int kProfileAuthOpen = 0;
 constexpr int kProfileAuthShared = 1;
@@ -19,8 +22,6 @@ constexpr int kProfileAuthAuto = 2;
 // Encryption values probed, and the key-absent twin of each.
 constexpr DWORD kProbedEncryption[][2] = {{6, 7}, {4, 5}, {0, 2}};
 constexpr ULONG kSupportedRatesBuffer = 32;
-constexpr ULONG kSSIDRecordSize = 36;
-constexpr std::size_t kMaxSSID = 32;
 
 DWORD Little(const BYTE* bytes, ULONG size) {
     DWORD value = 0;
@@ -135,34 +136,6 @@ BOOL CNICTIFamily::ReadCurrentChannel(BOOL* changed) {
     if (!IsValidChannel(value))
         value = 0;
     Track(m_ucCurrentChannel, value, changed);
-    return TRUE;
-}
-
-BOOL CNICTIFamily::ReadSSID(std::string& ssid) {
-    BYTE record[kSSIDRecordSize] = {};
-    ULONG written = 0;
-    if (!NdisRequest(OID_802_11_SSID, record, sizeof record, &written, TRUE))
-        return FALSE;
-    const LEReader reader(std::span<const BYTE>(record, std::min<ULONG>(written, sizeof record)));
-    DWORD length = 0;
-    if (!reader.U32(0, length) || length > kMaxSSID || !reader.Has(4, length))
-        return FALSE;
-    ssid.assign(record + 4, record + 4 + length);
-    return TRUE;
-}
-
-BOOL CNICTIFamily::ReadBSSID(BOOL* changed) {
-    BYTE bssid[6] = {};
-    ULONG written = 0;
-    if (!NdisRequest(OID_802_11_BSSID, bssid, sizeof bssid, &written, TRUE) || written < 6)
-        return FALSE;
-    // Only a unicast address names an access point or a cell.
-    const bool zero =
-        std::all_of(std::begin(bssid), std::end(bssid), [](BYTE b) { return b == 0; });
-    if (zero || (bssid[0] & 0x01) != 0)
-        return FALSE;
-    if (SetBSSID(bssid))
-        *changed = TRUE;
     return TRUE;
 }
 

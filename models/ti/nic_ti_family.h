@@ -46,8 +46,6 @@ class CNICTIFamily : public CNICModelDriver {
 
     // Dynamic reads both drivers share.
     BOOL ReadCurrentChannel(BOOL* changed);
-    BOOL ReadSSID(std::string& ssid);
-    BOOL ReadBSSID(BOOL* changed);
     // Link quality 0-15 as a percentage; nullopt when the driver does not answer.
     std::optional<BYTE> ReadLinkQuality();
     BOOL QueryTallyBlock(TITallyBlock& block);
