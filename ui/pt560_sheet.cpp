@@ -134,6 +134,14 @@ void CPT560Sheet::ActivatePage(int index) {
     m_Tabs.setCurrentIndex(index);
 }
 
+void CPT560Sheet::FillDefaultProfile(CNICProfile& profile) {
+    m_PageConfig.FillDefaultProfile(profile);
+}
+
+void CPT560Sheet::ReloadConfigurationProfiles() {
+    m_PageConfig.ReloadProfileList();
+}
+
 LRESULT CPT560Sheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_NIC_NOTIFY:

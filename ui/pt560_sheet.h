@@ -46,6 +46,8 @@ class CPT560Sheet : public QWidget, public SheetHost {
     bool IsSheetEnabled() const override;
     QWidget* GetDialogParent() override { return this; }
     void ActivatePage(int index) override;
+    void FillDefaultProfile(CNICProfile& profile) override;
+    void ReloadConfigurationProfiles() override;
 
     // The two messages that cross into the sheet; both return 0.
     LRESULT OnAdapterNotify(WPARAM wParam, LPARAM lParam);

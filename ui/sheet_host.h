@@ -5,6 +5,7 @@
 #include "core/adapter_snapshot.h"
 
 class CNIC;
+class CNICProfile;
 class QWidget;
 
 class SheetHost {
@@ -18,4 +19,8 @@ class SheetHost {
     virtual bool IsSheetEnabled() const = 0;
     virtual QWidget* GetDialogParent() = 0;
     virtual void ActivatePage(int index) = 0;
+    // The Configuration page's default profile for a new network (stored defaults, radio values
+    // switched off), and the reload of its profile list after a profile was stored elsewhere.
+    virtual void FillDefaultProfile(CNICProfile& profile) = 0;
+    virtual void ReloadConfigurationProfiles() = 0;
 };

@@ -46,19 +46,21 @@ void CPageConfig::UpdateEnables() {
 }
 
 void CPageConfig::TakeControls() {
-    if (m_pUi->id1001->count() == 0) {
-        // No stored profile: start from the store's default with the radio values switched off.
-        m_Profile = m_DefaultProfile;
-        m_Profile.m_nFragmentThreshold = CDlgAdvanced::kFragDisabled;
-        m_Profile.m_nRTSThreshold = CDlgAdvanced::kRTSDisabled;
-        m_Profile.m_nNitroTime = CDlgAdvanced::kNitroShownWhenDisabled;
-    }
+    if (m_pUi->id1001->count() == 0)
+        FillDefaultProfile(m_Profile);  // no stored profile yet
     m_Profile.m_strProfileName = m_pUi->id1001->currentText().toStdString();
     m_Profile.m_strSSID = m_pUi->id1088->text().toStdString();
     m_Profile.m_nNetworkMode = m_pUi->id1005->currentIndex() == kNetworkTypeAdHoc
                                    ? kNetworkModeAdHoc
                                    : kNetworkModeInfrastructure;
     m_Profile.m_bUsePrivacy = m_pUi->id1011->isChecked() ? TRUE : FALSE;
+}
+
+void CPageConfig::FillDefaultProfile(CNICProfile& profile) const {
+    profile = m_DefaultProfile;
+    profile.m_nFragmentThreshold = CDlgAdvanced::kFragDisabled;
+    profile.m_nRTSThreshold = CDlgAdvanced::kRTSDisabled;
+    profile.m_nNitroTime = CDlgAdvanced::kNitroShownWhenDisabled;
 }
 
 void CPageConfig::OnAdvance() {

@@ -29,6 +29,9 @@ class CPageConfig : public QWidget {
     void RefreshThroughput();
     void UpdateBusyState();
     void ReloadProfileList();
+    // The stored default profile with fragmentation, RTS and Nitro switched off: the start of a
+    // profile for a network no stored profile knows.
+    void FillDefaultProfile(CNICProfile& profile) const;
 
     CDlgAdvanced* GetAdvancedDialog() const { return m_pDlgAdvanced.get(); }
     CNICProfile& GetWorkingProfile() { return m_Profile; }
