@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SimMachineOptions options;
     options.writeDriverFiles = false;
     options.install = false;
+    options.startRadiusServers = false;
     auto machine = SimMachine::Create(std::move(desc), &error, options);
     if (!machine)
         return 0;

@@ -244,9 +244,79 @@ constexpr std::pair<std::string_view, bool> kStates[] = {{"running", true}, {"st
 constexpr std::pair<std::string_view, int> kEapMethods[] = {
     {"peap", 0}, {"ttls", 1}, {"tls", 2}, {"leap", 3}, {"md5", 4}};
 
+constexpr std::pair<std::string_view, EapServer> kEapServers[] = {
+    {"simulated", EapServer::kSimulated}, {"radius", EapServer::kRadius}};
+// Methods the RADIUS server runs (it has no LEAP), and whether each needs a password.
+constexpr std::pair<std::string_view, bool> kRadiusMethods[] = {
+    {"peap", true}, {"ttls", true}, {"tls", false}, {"md5", true}};
+
+RadiusUserDesc ParseRadiusUser(const json& object, const std::string& place) {
+    CheckKeys(object, place, {"identity", "password", "methods"});
+    RadiusUserDesc user;
+    const json* identity = Find(object, "identity");
+    if (identity == nullptr)
+        Fail(Member(place, "identity"), "required");
+    user.identity = GetString(*identity, Member(place, "identity"));
+    if (user.identity.empty())
+        Fail(Member(place, "identity"), "must not be empty");
+    for (const char c : user.identity) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            Fail(Member(place, "identity"), "must not hold quotes or control characters");
+    }
+    if (const json* v = Find(object, "password"))
+        user.password = GetString(*v, Member(place, "password"));
+    const json* methods = Find(object, "methods");
+    const std::string methodsPlace = Member(place, "methods");
+    if (methods == nullptr)
+        Fail(methodsPlace, "required");
+    if (!methods->is_array() || methods->empty())
+        Fail(methodsPlace, "must be a non-empty list");
+    bool needsPassword = false;
+    for (std::size_t i = 0; i < methods->size(); ++i) {
+        const std::string methodPlace = Element(methodsPlace, i);
+        const std::string method = GetString((*methods)[i], methodPlace);
+        if (method == "leap")
+            Fail(methodPlace, "the RADIUS server has no LEAP (use the simulated authenticator)");
+        needsPassword = GetChoice((*methods)[i], methodPlace, kRadiusMethods) || needsPassword;
+        user.methods.push_back(method);
+    }
+    if (needsPassword && user.password.empty())
+        Fail(Member(place, "password"), "required for peap, ttls and md5");
+    return user;
+}
+
+void ParseRadiusServer(const json& object, const std::string& place, EapDesc* eap) {
+    if (eap->method == "leap")
+        Fail(Member(place, "server"), "the RADIUS server has no LEAP (use the simulated one)");
+    const json* users = Find(object, "users");
+    const std::string usersPlace = Member(place, "users");
+    if (users == nullptr)
+        Fail(usersPlace, "required for server radius");
+    if (!users->is_array())
+        Fail(usersPlace, "must be a list");
+    bool tunnels = false;
+    bool tls = false;
+    for (std::size_t i = 0; i < users->size(); ++i) {
+        eap->users.push_back(ParseRadiusUser((*users)[i], Element(usersPlace, i)));
+        for (const std::string& method : eap->users.back().methods) {
+            tls = tls || method == "tls";
+            tunnels = tunnels || method != "md5";
+        }
+    }
+    if (const json* v = Find(object, "server_pkcs12"))
+        eap->serverPkcs12 = GetString(*v, Member(place, "server_pkcs12"));
+    if (const json* v = Find(object, "client_ca"))
+        eap->clientCa = GetString(*v, Member(place, "client_ca"));
+    if (tunnels && eap->serverPkcs12.empty())
+        Fail(Member(place, "server_pkcs12"), "required for peap, ttls and tls users");
+    if (tls && eap->clientCa.empty())
+        Fail(Member(place, "client_ca"), "required for tls users");
+}
+
 EapDesc ParseEap(const json& object, const std::string& place) {
     CheckKeys(object, place,
-              {"method", "identity", "password", "domain", "client_cert_sha1", "server_ca_sha1"});
+              {"method", "identity", "password", "domain", "client_cert_sha1", "server_ca_sha1",
+               "server", "users", "server_pkcs12", "client_ca"});
     EapDesc eap;
     const json* method = Find(object, "method");
     if (method == nullptr)
@@ -268,6 +338,16 @@ EapDesc ParseEap(const json& object, const std::string& place) {
             Fail(listPlace, "must be a list");
         for (std::size_t i = 0; i < v->size(); ++i) {
             eap.clientCertSha1.push_back(GetString((*v)[i], Element(listPlace, i)));
+        }
+    }
+    if (const json* v = Find(object, "server"))
+        eap.server = GetChoice(*v, Member(place, "server"), kEapServers);
+    if (eap.server == EapServer::kRadius) {
+        ParseRadiusServer(object, place, &eap);
+    } else {
+        for (const char* key : {"users", "server_pkcs12", "client_ca"}) {
+            if (Find(object, key) != nullptr)
+                Fail(Member(place, key), "only for server radius");
         }
     }
     return eap;

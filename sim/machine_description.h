@@ -32,6 +32,16 @@ enum class NetworkMode { kInfrastructure, kAdhoc };
 enum class Band { kB, kG, kA };
 enum class Security { kOpen, kWep, kWpaPsk, kWpaEap, kWpaNone };
 
+// A user the RADIUS server accepts: identity (inside the tunnel for PEAP and TTLS), password (MD5,
+// PEAP, TTLS) and the methods it may use: "peap", "ttls", "tls", "md5".
+struct RadiusUserDesc {
+    std::string identity;
+    std::string password;
+    std::vector<std::string> methods;
+};
+
+enum class EapServer { kSimulated, kRadius };
+
 struct EapDesc {
     std::string method;  // peap, ttls, tls, leap, md5
     std::string identity;
@@ -39,6 +49,13 @@ struct EapDesc {
     std::string domain;
     std::vector<std::string> clientCertSha1;
     std::string serverCaSha1;
+    // Who answers: the simulated authenticator, or a real RADIUS server run for the machine with
+    // the users below, its certificate and key (PKCS#12 without a password) and the authority it
+    // trusts for client certificates (PEM or DER).
+    EapServer server = EapServer::kSimulated;
+    std::vector<RadiusUserDesc> users;
+    std::string serverPkcs12;
+    std::string clientCa;
 };
 
 struct NetworkDesc {

@@ -151,6 +151,8 @@ bool SimMachine::Build(const SimMachineOptions& options, std::string* error) {
         if (!capture_.Open(capture, error))
             return false;
     }
+    if (options.startRadiusServers && !radius_.Start(desc_, error))
+        return false;
     if (options.install) {
         SetCurrentServiceControl(&serviceFacade_);
         SetCurrentIpHelper(&ipFacade_);

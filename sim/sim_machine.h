@@ -21,6 +21,7 @@
 #include "platform/ndis_endpoint.h"
 #include "platform/service_control.h"
 #include "sim/machine_description.h"
+#include "sim/radius/radius_server_pool.h"
 #include "sim/request_capture.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_services.h"
@@ -29,6 +30,8 @@ struct SimMachineOptions {
     bool buildRegistry = true;     // write the machine into the hives in use
     bool writeDriverFiles = true;  // driver images on the simulated drive (when a home is known)
     bool install = true;           // serve this process's services, IP helper and device restart
+    // Run the RADIUS servers of the networks whose 802.1X a real server answers.
+    bool startRadiusServers = true;
 };
 
 class SimMachine final : public NdisEndpoint {
@@ -77,6 +80,11 @@ class SimMachine final : public NdisEndpoint {
     bool RestartAdapter(std::size_t adapter);
     // A readable account of the machine (wlansim check).
     std::string Describe();
+
+    // The RADIUS server answering 802.1X for a network; null when the simulated authenticator does.
+    const RadiusServer* RadiusServerFor(const MacAddress& bssid) const {
+        return radius_.Find(bssid);
+    }
 
     ServiceControl& serviceControl() { return serviceFacade_; }
     IpHelper& ipHelper() { return ipFacade_; }
@@ -143,6 +151,7 @@ class SimMachine final : public NdisEndpoint {
     std::map<std::uint64_t, OpenHandle> handles_;
     std::uint64_t nextHandle_ = 1;
     RequestCapture capture_;
+    RadiusServerPool radius_;
     bool installed_ = false;
     ServiceFacade serviceFacade_{*this};
     IpFacade ipFacade_{*this};
