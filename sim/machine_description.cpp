@@ -294,21 +294,17 @@ void ParseRadiusServer(const json& object, const std::string& place, EapDesc* ea
         Fail(usersPlace, "required for server radius");
     if (!users->is_array())
         Fail(usersPlace, "must be a list");
-    bool tunnels = false;
     bool tls = false;
     for (std::size_t i = 0; i < users->size(); ++i) {
         eap->users.push_back(ParseRadiusUser((*users)[i], Element(usersPlace, i)));
         for (const std::string& method : eap->users.back().methods) {
             tls = tls || method == "tls";
-            tunnels = tunnels || method != "md5";
         }
     }
     if (const json* v = Find(object, "server_pkcs12"))
         eap->serverPkcs12 = GetString(*v, Member(place, "server_pkcs12"));
     if (const json* v = Find(object, "client_ca"))
         eap->clientCa = GetString(*v, Member(place, "client_ca"));
-    if (tunnels && eap->serverPkcs12.empty())
-        Fail(Member(place, "server_pkcs12"), "required for peap, ttls and tls users");
     if (tls && eap->clientCa.empty())
         Fail(Member(place, "client_ca"), "required for tls users");
 }

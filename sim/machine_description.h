@@ -50,8 +50,8 @@ struct EapDesc {
     std::vector<std::string> clientCertSha1;
     std::string serverCaSha1;
     // Who answers: the simulated authenticator, or a real RADIUS server run for the machine with
-    // the users below, its certificate and key (PKCS#12 without a password) and the authority it
-    // trusts for client certificates (PEM or DER).
+    // the users below, its certificate and key (PKCS#12 without a password; none: a throwaway one
+    // made for the run) and the authority it trusts for client certificates (PEM or DER).
     EapServer server = EapServer::kSimulated;
     std::vector<RadiusUserDesc> users;
     std::string serverPkcs12;

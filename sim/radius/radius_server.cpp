@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "sim/radius/child_process.h"
 #include "sim/radius/private_temp_folder.h"
+#include "sim/radius/throwaway_server_key.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ std::string Configuration(const RadiusServerSetup& setup, std::uint16_t port) {
         "radius_server_clients=clients\n"
         "radius_server_ipv6=0\n";
     config += "radius_server_auth_port=" + std::to_string(port) + "\n";
-    if (!setup.serverPkcs12.empty())
-        config += "private_key=server.p12\nprivate_key_passwd=\n";
+    config += "private_key=server.p12\nprivate_key_passwd=\n";
     if (!setup.clientCa.empty())
         config += "ca_cert=client_ca\n";
     return config;
@@ -236,8 +236,16 @@ std::unique_ptr<RadiusServer> RadiusServer::Start(const RadiusServerSetup& setup
         return fail(why);
     if (!folder->Write("users", UserFile(setup.users), &why))
         return fail(why);
-    if (!setup.serverPkcs12.empty() && !folder->Copy(setup.serverPkcs12, "server.p12", &why))
-        return fail(why);
+    if (!setup.serverPkcs12.empty()) {
+        if (!folder->Copy(setup.serverPkcs12, "server.p12", &why))
+            return fail(why);
+    } else {
+        const std::string made = MakeThrowawayServerPkcs12("radius.invalid");
+        if (made.empty())
+            return fail("cannot make a server certificate");
+        if (!folder->Write("server.p12", made, &why))
+            return fail(why);
+    }
     if (!setup.clientCa.empty() && !folder->Copy(setup.clientCa, "client_ca", &why))
         return fail(why);
     RadiusEndpoint endpoint;

@@ -25,8 +25,8 @@ struct RadiusUser {
 
 struct RadiusServerSetup {
     std::vector<RadiusUser> users;
-    // The server's certificate with its key, a PKCS#12 file without a password (needed for PEAP,
-    // TTLS and TLS).
+    // The server's certificate with its key, a PKCS#12 file without a password. Empty: a throwaway
+    // certificate made for the run, which no client's CA vouches for.
     std::filesystem::path serverPkcs12;
     // The authority whose client certificates the server trusts (needed for TLS); PEM or DER.
     std::filesystem::path clientCa;

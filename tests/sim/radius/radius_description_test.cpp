@@ -61,9 +61,6 @@ TEST(RadiusDescription, RefusesWhatTheServerCannotRun) {
         {R"({"method": "tls", "server": "radius", "server_pkcs12": "s.p12",
             "users": [{"identity": "jo", "methods": ["tls"]}]})",
          "networks[0].eap.client_ca: required for tls users"},
-        {R"({"method": "peap", "server": "radius", "users": [{"identity": "a", "password": "p",
-            "methods": ["peap"]}]})",
-         "networks[0].eap.server_pkcs12: required"},
         {R"({"method": "peap", "users": []})", "networks[0].eap.users: only for server radius"},
         {R"({"method": "peap", "server": "cloud"})", "networks[0].eap.server: must be one of"},
     };
@@ -88,9 +85,12 @@ class RadiusMachine : public testing::Test {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
-    std::string Eap(const fs::path& serverKey) const {
-        return R"({"method": "peap", "server": "radius", "server_pkcs12": ")" + serverKey.string() +
-               R"(", "users": [{"identity": "alice", "password": "pw", "methods": ["peap"]}]})";
+    // A PEAP network's server, with that server key (none: one made for the run).
+    static std::string Eap(const fs::path& serverKey) {
+        const std::string key =
+            serverKey.empty() ? "" : R"("server_pkcs12": ")" + serverKey.string() + R"(", )";
+        return R"({"method": "peap", "server": "radius", )" + key +
+               R"("users": [{"identity": "alice", "password": "pw", "methods": ["peap"]}]})";
     }
     std::unique_ptr<SimMachine> Build(const std::string& eap, std::string* error) {
         MachineDescription desc;
@@ -108,7 +108,7 @@ class RadiusMachine : public testing::Test {
 
 TEST_F(RadiusMachine, RunsTheServerForTheNetworkWhileTheMachineLives) {
     std::string error;
-    auto machine = Build(Eap(folder_ / "server.p12"), &error);
+    auto machine = Build(Eap({}), &error);
     ASSERT_NE(machine, nullptr) << error;
     MacAddress corp{}, other{};
     ASSERT_TRUE(ParseMacAddress("00:0F:66:00:00:09", &corp));
@@ -116,6 +116,11 @@ TEST_F(RadiusMachine, RunsTheServerForTheNetworkWhileTheMachineLives) {
     const RadiusServer* server = machine->RadiusServerFor(corp);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(machine->RadiusServerFor(other), nullptr);
+    EapPeerRequest request;
+    request.identity = "anonymous";
+    request.innerUserName = "alice";
+    request.innerPassword = "pw";
+    EXPECT_EQ(RunEapPeer(request, server->endpoint(), {}).status, 16);
     const int pid = server->pid();
     const fs::path folder = server->folder();
     machine.reset();

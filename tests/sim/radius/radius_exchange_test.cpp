@@ -159,6 +159,20 @@ TEST_F(RadiusExchange, AServerWithoutTunnelsRefusesAnUnknownIdentityAtOnce) {
     EXPECT_EQ(RunEapPeer(Md5("md", "md5-secret"), md5Only->endpoint(), options).status, 16);
 }
 
+TEST_F(RadiusExchange, AThrowawayServerCertificateServesOnlyPeersThatDoNotCheckIt) {
+    RadiusServerSetup setup;
+    setup.users = {{"alice", "inner-pass", {M::kPeap}}};
+    std::string error;
+    const auto server = RadiusServer::Start(setup, &error);
+    ASSERT_NE(server, nullptr) << error;
+    EapPeerOptions options;
+    options.certificateRoot = *folder_ / "certificates";
+    EapPeerRequest unchecked = Peap("inner-pass");
+    unchecked.caThumbprint.clear();
+    EXPECT_EQ(RunEapPeer(unchecked, server->endpoint(), options).status, 16);
+    EXPECT_EQ(RunEapPeer(Peap("inner-pass"), server->endpoint(), options).status, 64);
+}
+
 TEST_F(RadiusExchange, NoServerOnThePortIsNoAuthenticationServer) {
     RadiusEndpoint nobody = server_->endpoint();
     nobody.port = static_cast<std::uint16_t>(nobody.port == 65535 ? 1 : nobody.port + 1);
