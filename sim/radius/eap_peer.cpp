@@ -140,26 +140,26 @@ EapPeerOutcome RunEapPeer(const EapPeerRequest& request, const RadiusEndpoint& s
         if (onProgress)
             onProgress(status);
     };
-    progress(ac_status::kConnecting);
+    progress(eap_status::kConnecting);
 
     // A domain goes into the configuration file in quotes: refuse what could end them.
     for (const char c : request.domain) {
         if (c == '"' || static_cast<unsigned char>(c) < 0x20)
-            return Refused(outcome, ac_status::kClientGenericRejected,
+            return Refused(outcome, eap_status::kClientGenericRejected,
                            "the domain name holds a quote or a control character");
     }
 
     std::string error;
     const auto folder = PrivateTempFolder::Create("netpanel-eap-peer", &error);
     if (!folder)
-        return Refused(outcome, ac_status::kClientGenericRejected, error);
+        return Refused(outcome, eap_status::kClientGenericRejected, error);
 
     const bool wantsCa = request.method != EapPeerMethod::kMd5 && !request.caThumbprint.empty();
     if (wantsCa) {
         const auto file = FindCertificateFile(CertificateStore::Kind::kRoot, request.caThumbprint,
                                               options.certificateRoot);
         if (!file || !folder->Copy(*file, kCaFile, &error))
-            return Refused(outcome, ac_status::kInvalidServerCertificate,
+            return Refused(outcome, eap_status::kInvalidServerCertificate,
                            "the CA certificate is not in the trusted-root store");
     }
     const bool wantsClient =
@@ -168,15 +168,15 @@ EapPeerOutcome RunEapPeer(const EapPeerRequest& request, const RadiusEndpoint& s
         const auto file = FindCertificateFile(CertificateStore::Kind::kMy, request.clientThumbprint,
                                               options.certificateRoot);
         if (!file || !folder->Copy(*file, kClientFile, &error))
-            return Refused(outcome, ac_status::kTlsCertificateRejected,
+            return Refused(outcome, eap_status::kTlsCertificateRejected,
                            "the client certificate with its key is not in the personal store");
     }
     if (request.method == EapPeerMethod::kTls && !wantsClient)
-        return Refused(outcome, ac_status::kTlsCertificateRejected,
+        return Refused(outcome, eap_status::kTlsCertificateRejected,
                        "EAP-TLS without a client certificate");
 
     if (!folder->Write("peer.conf", EapPeerConfiguration(request, wantsCa, wantsClient), &error))
-        return Refused(outcome, ac_status::kClientGenericRejected, error);
+        return Refused(outcome, eap_status::kClientGenericRejected, error);
 
     // The peer's own time limit ends it a little before ours, so it reports its own timeout.
     const int timeoutMs = options.timeoutMs > 1000 ? options.timeoutMs : 1000;
@@ -192,7 +192,7 @@ EapPeerOutcome RunEapPeer(const EapPeerRequest& request, const RadiusEndpoint& s
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + 1000);
     auto child = ChildProcess::Spawn(argv, &error, folder->path());
     if (!child)
-        return Refused(outcome, ac_status::kClientGenericRejected, error);
+        return Refused(outcome, eap_status::kClientGenericRejected, error);
 
     EapPeerTranscript transcript(request.method);
     std::string line;

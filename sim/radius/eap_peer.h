@@ -43,7 +43,7 @@ struct EapPeerOutcome {
     int status = 0;             // 16 on success, else a rejection (see eap_peer_transcript.h)
     std::vector<int> progress;  // the progress statuses in order (13, 18, 19)
     std::string detail;         // why, for the trace
-    bool Succeeded() const { return status == ac_status::kAuthenticated; }
+    bool Succeeded() const { return status == eap_status::kAuthenticated; }
 };
 
 // The key method's code (1 LEAP, 3 PEAP, 4 TLS, 5 TTLS, 6 MD5, 7 PSK) as a peer method; none for

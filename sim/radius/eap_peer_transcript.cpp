@@ -21,7 +21,7 @@ int EapPeerTranscript::Feed(std::string_view line) {
     if (StartsWith(line, "Received RADIUS message")) {
         const bool first = !m_serverAnswered;
         m_serverAnswered = true;
-        return first ? ac_status::kAcquired : 0;
+        return first ? eap_status::kAcquired : 0;
     }
     if (StartsWith(line, "CTRL-EVENT-EAP-PROPOSED-METHOD")) {
         if (Contains(line, "-> NAK"))
@@ -31,7 +31,7 @@ int EapPeerTranscript::Feed(std::string_view line) {
     if (StartsWith(line, "CTRL-EVENT-EAP-METHOD ")) {
         const bool first = !m_methodSelected;
         m_methodSelected = true;
-        return first ? ac_status::kAuthenticating : 0;
+        return first ? eap_status::kAuthenticating : 0;
     }
     if (StartsWith(line, "CTRL-EVENT-EAP-TLS-CERT-ERROR")) {
         m_certificateError = "the server's certificate failed the checks";
@@ -65,31 +65,31 @@ int EapPeerTranscript::Outcome(int exitCode) const {
     if (m_success) {
         // MD5 derives no keys (the caller runs the peer with -n for it); for the other methods a
         // non-zero exit after EAP success means the keys did not match the server's.
-        return exitCode == 0 ? ac_status::kAuthenticated : ac_status::kSuccessButInvalidKey;
+        return exitCode == 0 ? eap_status::kAuthenticated : eap_status::kSuccessButInvalidKey;
     }
     if (!m_certificateError.empty())
-        return ac_status::kInvalidServerCertificate;
+        return eap_status::kInvalidServerCertificate;
     if (m_clientKeyFailed)
-        return ac_status::kTlsCertificateRejected;
+        return eap_status::kTlsCertificateRejected;
     if (!m_serverAnswered)
-        return ac_status::kNoAAAServer;
+        return eap_status::kNoAAAServer;
     if (!m_methodSelected) {
         if (m_refusedProposal)
-            return ac_status::kEapMethodRejected;
-        return m_failure ? ac_status::kClientIdentityRejected : ac_status::kClientGenericRejected;
+            return eap_status::kEapMethodRejected;
+        return m_failure ? eap_status::kClientIdentityRejected : eap_status::kClientGenericRejected;
     }
     if (!m_failure)
-        return ac_status::kClientGenericRejected;  // gave up or was stopped mid-exchange
+        return eap_status::kClientGenericRejected;  // gave up or was stopped mid-exchange
     switch (m_method) {
         case EapPeerMethod::kMd5:
-            return ac_status::kClientPasswordRejected;
+            return eap_status::kClientPasswordRejected;
         case EapPeerMethod::kPeap:
         case EapPeerMethod::kTtls:
-            return m_tunnelUp ? ac_status::kClientPasswordRejected
-                              : ac_status::kClientGenericRejected;
+            return m_tunnelUp ? eap_status::kClientPasswordRejected
+                              : eap_status::kClientGenericRejected;
         case EapPeerMethod::kTls:
-            return m_handshakeDone ? ac_status::kClientGenericRejected
-                                   : ac_status::kTlsCertificateRejected;
+            return m_handshakeDone ? eap_status::kClientGenericRejected
+                                   : eap_status::kTlsCertificateRejected;
     }
-    return ac_status::kClientGenericRejected;
+    return eap_status::kClientGenericRejected;
 }

@@ -20,7 +20,8 @@
 
 #include <string_view>
 
-namespace ac_status {
+// The client library status numbers an exchange reports.
+namespace eap_status {
 inline constexpr int kAuthenticated = 16;
 inline constexpr int kConnecting = 13;
 inline constexpr int kAcquired = 18;
@@ -33,7 +34,7 @@ inline constexpr int kInvalidServerCertificate = 64;
 inline constexpr int kNoAAAServer = 67;
 inline constexpr int kSuccessButInvalidKey = 68;
 inline constexpr int kTlsCertificateRejected = 70;
-}  // namespace ac_status
+}  // namespace eap_status
 
 enum class EapPeerMethod { kPeap, kTtls, kTls, kMd5 };
 
