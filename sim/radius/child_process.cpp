@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -33,6 +35,11 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>
         *error = "no program to run";
         return nullptr;
     }
+    const auto program = FindProgram(argv[0]);
+    if (!program) {
+        *error = "cannot run " + argv[0] + ": not found";
+        return nullptr;
+    }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         *error = std::string("cannot create a pipe: ") + std::strerror(errno);
@@ -51,7 +58,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int failed =
+        ::posix_spawn(&pid, program->c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (failed != 0) {
@@ -61,6 +69,31 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>
     }
     const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     return std::make_unique<ChildProcess>(Started{pid, pipeFds[0], exitFd});
+}
+
+std::optional<std::filesystem::path> ChildProcess::FindProgram(const std::string& name) {
+    if (name.empty())
+        return std::nullopt;
+    const auto executable = [](const std::filesystem::path& file) {
+        return ::access(file.c_str(), X_OK) == 0 && !std::filesystem::is_directory(file);
+    };
+    if (name.find('/') != std::string::npos) {
+        if (executable(name))
+            return std::filesystem::path(name);
+        return std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    folders += ":/usr/local/sbin:/usr/sbin:/sbin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && executable(std::filesystem::path(folder) / name))
+            return std::filesystem::path(folder) / name;
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 ChildProcess::~ChildProcess() {

@@ -17,12 +17,17 @@ class ChildProcess {
   public:
     using Deadline = std::chrono::steady_clock::time_point;
 
-    // Starts argv[0] (searched on PATH) with the arguments, in workingFolder when one is given.
-    // Null with *error set when it cannot be started (no such program, no pipe).
+    // Starts argv[0] (a name is searched as FindProgram does) with the arguments, in workingFolder
+    // when one is given. Null with *error set when it cannot be started (no such program, no pipe).
     static std::unique_ptr<ChildProcess> Spawn(const std::vector<std::string>& argv,
                                                std::string* error,
                                                const std::filesystem::path& workingFolder = {});
     ~ChildProcess();
+
+    // The executable file of a program name: a name with a slash as it is, else the first match
+    // on PATH, then in the system folders a user's PATH often leaves out (/usr/local/sbin,
+    // /usr/sbin, /sbin: servers such as hostapd live there). None when there is no such file.
+    static std::optional<std::filesystem::path> FindProgram(const std::string& name);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -52,6 +54,19 @@ TEST(ChildProcess, ASilentProgramTimesOutAndIsEnded) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
     EXPECT_NE(::kill(child->pid(), 0), 0);
+}
+
+TEST(ChildProcess, FindsSystemProgramsOutsideAUsersPath) {
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    const auto hostapd = ChildProcess::FindProgram("hostapd");
+    const auto sh = ChildProcess::FindProgram("sh");
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(hostapd.has_value());
+    EXPECT_EQ(hostapd->filename(), "hostapd");
+    EXPECT_FALSE(sh.has_value());  // only the system server folders are added
+    EXPECT_EQ(ChildProcess::FindProgram("/nonexistent/hostapd"), std::nullopt);
 }
 
 TEST(ChildProcess, AMissingProgramIsAnError) {
