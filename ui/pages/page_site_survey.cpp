@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "ui/bss_row.h"
+#include "ui/controls/grid_line_delegate.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/security_sheet_entry.h"
 #include "ui/pt560_sheet.h"
@@ -54,9 +55,8 @@ CPageSiteSurvey::CPageSiteSurvey(SheetHost& host, QWidget* parent)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
-    list->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid "
-        "palette(mid); }"));
+    // The list owns the delegate (a child object).
+    list->setItemDelegate(new CGridLineDelegate(list));
     list->header()->setSectionsMovable(true);
     list->header()->setFirstSectionMovable(true);
     list->setSortingEnabled(false);
@@ -181,9 +181,10 @@ void CPageSiteSurvey::ApplyWPAOffer(const SurveyJoinTarget& target, bool matched
 }
 
 void CPageSiteSurvey::Join() {
+    // The selected row, however it was selected (mouse, keyboard or an accessibility client).
     CLumoListCtrl* list = m_pUi->id1076;
-    QTreeWidgetItem* item = list->currentItem();
-    const int row = item != nullptr && item->isSelected() ? list->indexOfTopLevelItem(item) : -1;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    const int row = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
     if (row < 0 || static_cast<size_t>(row) >= m_aRows.size() || !m_pUi->id1089->isEnabledTo(this))
         return;
     const SurveyJoinTarget target = SurveyJoinTarget::FromBSS(m_aRows[static_cast<size_t>(row)]);
