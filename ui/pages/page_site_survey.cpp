@@ -25,6 +25,24 @@ constexpr int kEncryptionTKIP = 4;
 constexpr int kEncryptionAES = 6;
 constexpr UINT_PTR kRescanTimerId = 1;
 
+// The name of a new profile for a network: string 7 with the network type's short word and the
+// SSID. Built on bytes, so an SSID that is not UTF-8 keeps its bytes in the name as in the SSID.
+std::string JoinProfileName(const SurveyJoinTarget& target) {
+    const std::string_view format = LoadStringView(7);
+    const std::string_view type = LoadStringView(target.mode == kNetworkModeInfrastructure ? 4 : 6);
+    std::string name;
+    int argument = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            name += argument++ == 0 ? type : std::string_view(target.ssid);
+            ++i;
+        } else {
+            name += format[i];
+        }
+    }
+    return name;
+}
+
 }  // namespace
 
 SurveyJoinTarget SurveyJoinTarget::FromBSS(const CNICBSSDescription& bss) {
@@ -200,12 +218,7 @@ void CPageSiteSurvey::Join() {
         profile.m_strSSID = target.ssid;
         profile.m_nNetworkMode = target.mode;
         profile.m_ucChannel = static_cast<UCHAR>(target.channel);
-        profile.m_strProfileName =
-            QString::asprintf(
-                LoadString(7).toUtf8().constData(),
-                LoadString(target.mode == kNetworkModeInfrastructure ? 4 : 6).toUtf8().constData(),
-                target.ssid.c_str())
-                .toStdString();
+        profile.m_strProfileName = JoinProfileName(target);
         profile.m_bUsePrivacy = target.privacy;
         if (target.privacy)
             profile.SetWPAEnabled(target.wpa);
