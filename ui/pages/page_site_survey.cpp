@@ -78,6 +78,8 @@ CPageSiteSurvey::CPageSiteSurvey(SheetHost& host, QWidget* parent)
     list->header()->setSectionsMovable(true);
     list->header()->setFirstSectionMovable(true);
     list->setSortingEnabled(false);
+    // The columns together are wider than the page: scroll by pixels, as a report list does.
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->AutoSizeColumns();
     connect(m_pUi->id1100, &QPushButton::clicked, this, &CPageSiteSurvey::Rescan);
     connect(m_pUi->id1089, &QPushButton::clicked, this, &CPageSiteSurvey::Join);
