@@ -58,6 +58,15 @@ TEST(Screenshots, SheetPagesAdvancedDialogAndTrayIcons) {
                         ->text()
                         .startsWith(QStringLiteral("<Infrastructure> - Lobby")));
         EXPECT_GE(config.GetHistoryGraph()->GetSignalHistory().size(), 30u);
+        // The history at its smallest size, as with large fonts: the legend must still fit.
+        {
+            const CStatusHistoryGraph& live = *config.GetHistoryGraph();
+            CStatusHistoryGraph narrow;
+            for (int signal : live.GetSignalHistory())
+                narrow.AddSample(live.GetTxHistory(), live.GetRxHistory(), signal);
+            narrow.resize(narrow.minimumSizeHint());
+            EXPECT_TRUE(Save(&narrow, QStringLiteral("configuration-history-narrow")));
+        }
         tray.action(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(sheet.isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -134,6 +134,23 @@ void CStatusHistoryGraph::paintEvent(QPaintEvent*) {
     } legend[] = {{tr("Signal %1%").arg(signal), kSignalColor},
                   {tr("TX %1").arg(CompactCount(tx)), kTxColor},
                   {tr("RX %1").arg(CompactCount(rx)), kRxColor}};
+    // A narrow graph (large fonts) draws the legend smaller rather than cutting it off.
+    const auto legendWidth = [&](const QFontMetrics& m) {
+        int total = 6;
+        for (const auto& item : legend)
+            total += 11 + m.horizontalAdvance(item.text) + 8;
+        return total;
+    };
+    QFont legendFont = font();
+    for (int step = 0; step < 12 && legendWidth(QFontMetrics(legendFont)) > width(); ++step) {
+        if (legendFont.pixelSize() > 0)
+            legendFont.setPixelSize(std::max(7, legendFont.pixelSize() - 1));
+        else
+            legendFont.setPointSizeF(std::max(5.5, legendFont.pointSizeF() - 0.5));
+    }
+    painter.save();
+    painter.setFont(legendFont);
+    const QFontMetrics legendMetrics = painter.fontMetrics();
     int x = 6;
     for (const auto& item : legend) {
         painter.fillRect(QRect(x, 2 + (legendHeight - 8) / 2, 8, 8), item.color);
@@ -141,8 +158,9 @@ void CStatusHistoryGraph::paintEvent(QPaintEvent*) {
         painter.setPen(pal.color(QPalette::Text));
         painter.drawText(QRect(x, 2, width() - x, legendHeight), Qt::AlignVCenter | Qt::AlignLeft,
                          item.text);
-        x += metrics.horizontalAdvance(item.text) + 8;
+        x += legendMetrics.horizontalAdvance(item.text) + 8;
     }
+    painter.restore();
 
     const DWORD top = GetScaleTop();
     const QString topText = CompactCount(top) + tr("/s");
