@@ -401,6 +401,13 @@ TEST_F(PageConfigTest, ThroughputShowsCountsAndFeedsTheHistory) {
     EXPECT_EQ(graph->GetRxHistory(), (std::vector<DWORD>{0, 9}));
     EXPECT_EQ(graph->GetSignalHistory(), (std::deque<int>{70}));
     EXPECT_FALSE(graph->accessibleName().isEmpty());
+    s.signal = 50;
+    page_->RefreshThroughput();
+    EXPECT_EQ(graph->GetSignalHistory(), (std::deque<int>{70, 50}));
+    // Another adapter's history starts afresh.
+    s.registryKey = "0002";
+    page_->RefreshThroughput();
+    EXPECT_EQ(graph->GetSignalHistory(), (std::deque<int>{50}));
 }
 
 TEST_F(PageConfigTest, UnnamedProfilesAreNamedFromTypeAndSSID) {

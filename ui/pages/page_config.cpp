@@ -387,6 +387,11 @@ void CPageConfig::RefreshThroughput() {
     const AdapterSnapshot adapter = m_Host.GetCurrentSnapshot();
     m_pUi->id1055->setText(QString::number(ShownCount(adapter.txPerSecond)));
     m_pUi->id1057->setText(QString::number(ShownCount(adapter.rxPerSecond)));
+    // Another adapter became current: its history starts afresh.
+    if (adapter.registryKey != m_strHistoryAdapter) {
+        m_pUi->statusHistory->Clear();
+        m_strHistoryAdapter = adapter.registryKey;
+    }
     const bool connected = adapter.active && adapter.IsConnected();
     m_pUi->statusHistory->AddSample(ShownCounts(adapter.txHistory), ShownCounts(adapter.rxHistory),
                                     connected ? adapter.signal : 0);

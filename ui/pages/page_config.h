@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
@@ -102,4 +103,5 @@ class CPageConfig : public QWidget {
     bool m_bStartupTimerRunning = false;
     bool m_bReconnectTimerRunning = false;
     NetworkTypeSwitch m_Switch;
+    std::string m_strHistoryAdapter;  // the adapter the history graph follows
 };
