@@ -416,6 +416,10 @@ void CPageConfig::UpdateBusyState() {
 
 void CPageConfig::ReapplySelectedProfile() {
     CNIC* adapter = m_Host.GetCurrentAdapter();
+    // With nothing stored, the selected profile is the unnamed default: storing it would add a
+    // nameless profile the user never made.
+    if (adapter->GetProfileCount() == 0)
+        return;
     // A copy: storing the profile changes the list the selected entry lives in.
     CNICProfile selected = adapter->GetSelectedProfile();
     adapter->SaveProfile(selected, -1);
