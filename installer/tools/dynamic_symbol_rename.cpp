@@ -60,8 +60,10 @@ std::uint32_t ElfHash(std::string_view name) {
     return hash;
 }
 
-bool RenameDynamicSymbol(std::vector<std::uint8_t>& image, std::string_view from,
-                         std::string_view to, std::string* error) {
+namespace {
+
+bool RenameInPlace(std::vector<std::uint8_t>& image, std::string_view from, std::string_view to,
+                   std::string* error) {
     if (from.size() != to.size() || from.empty() || to.find('\0') != std::string_view::npos)
         return Fail(error, "the names must be of equal, non-zero length");
     const LEReader reader(image);
@@ -151,5 +153,17 @@ bool RenameDynamicSymbol(std::vector<std::uint8_t>& image, std::string_view from
         PutU32(image, bucketAt + std::size_t{i} * 4, bucket[i]);
     for (std::uint32_t i = 0; i < chains; ++i)
         PutU32(image, chainAt + std::size_t{i} * 4, chain[i]);
+    return true;
+}
+
+}  // namespace
+
+bool RenameDynamicSymbol(std::vector<std::uint8_t>& image, std::string_view from,
+                         std::string_view to, std::string* error) {
+    // Work on a copy, so that an image refused half way is left as it was.
+    std::vector<std::uint8_t> patched = image;
+    if (!RenameInPlace(patched, from, to, error))
+        return false;
+    image = std::move(patched);
     return true;
 }
