@@ -109,11 +109,12 @@ class InstallerTest : public ::testing::Test {
     // A copy of the installer library alone in a folder of its own, so that nothing it looks for
     // beside itself is there.
     std::filesystem::path LoneLibraryCopy() {
-        const std::filesystem::path folder = Home() / ("lone-" + std::to_string(::getpid()));
+        // A fresh folder each time: a copy still mapped is never overwritten.
+        static int copies = 0;
+        const std::filesystem::path folder = Home() / ("lone-" + std::to_string(++copies));
         std::filesystem::create_directories(folder);
         const std::filesystem::path copy = folder / "libNCINST32.so";
-        std::filesystem::copy_file(LibraryPath(), copy,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(LibraryPath(), copy);
         return copy;
     }
 

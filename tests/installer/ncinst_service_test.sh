@@ -36,6 +36,12 @@ expect 1053 stop-service SLOWDRV
 expect 0 remove-service PT560
 "$netpanelctl" reg query "$key" >/dev/null 2>&1 && fail "the service key is still there after remove"
 expect 1060 start-service PT560
+# Bad arguments are refused before anything is called.
+set +e
+"$ncinst" install-service PT560 x.sys sometimes kernel >/dev/null 2>&1; rc=$?
+set -e
+[ "$rc" = 2 ] || fail "a bad START gave exit status $rc"
+"$netpanelctl" reg query "$key" >/dev/null 2>&1 && fail "a refused install left a service key"
 # --help lists the commands.
 "$ncinst" --help | grep -q install-service || fail "--help lists no commands"
 echo "ok"
