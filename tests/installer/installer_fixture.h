@@ -22,9 +22,14 @@ namespace installer_test {
 
 using Long = std::int32_t;
 
+// The build folder's installer outputs: from CTest's NETPANEL_TEST_BINARY_DIR, else found from
+// this program's place (<build>/tests/installer/test_installer).
 inline std::filesystem::path BuildFolder() {
-    const char* folder = std::getenv("NETPANEL_TEST_BINARY_DIR");
-    return std::filesystem::path(folder != nullptr ? folder : ".") / "installer";
+    if (const char* folder = std::getenv("NETPANEL_TEST_BINARY_DIR"); folder != nullptr)
+        return std::filesystem::path(folder) / "installer";
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return self.parent_path().parent_path().parent_path() / "installer";
 }
 
 inline std::filesystem::path LibraryPath() {
