@@ -1,7 +1,10 @@
 // Stand-in of the COM runtime (OLE32.DLL) for the network configuration object: apartment
 // initialisation per thread, creation of the in-process configuration object, and the task
 // allocator's free.
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "installer/stand_ins/stand_in_load_log.h"
 #include "platform/machine_environment.h"
@@ -20,7 +23,18 @@ struct Apartment {
     DWORD mode = 0;
     std::unique_ptr<CallClockScope> clock;  // the waits of the apartment's calls
 };
-thread_local Apartment t_apartment;
+
+// The apartments of the threads, kept in a plain static: a thread_local with a destructor would
+// pin the library in memory, and it is meant to be freed after each call.
+struct Apartments {
+    std::mutex mutex;
+    std::map<std::thread::id, Apartment> byThread;
+};
+
+Apartments& AllApartments() {
+    static Apartments apartments;
+    return apartments;
+}
 
 __attribute__((constructor)) void Loaded() {
     NoteStandInLoad("OLE32.DLL");
@@ -29,24 +43,30 @@ __attribute__((constructor)) void Loaded() {
 }  // namespace
 
 STAND_IN_EXPORT HRESULT CoInitializeEx(void* /*reserved*/, DWORD flags) {
+    Apartments& apartments = AllApartments();
+    std::lock_guard lock(apartments.mutex);
+    Apartment& apartment = apartments.byThread[std::this_thread::get_id()];
     const DWORD mode = flags & COINIT_APARTMENTTHREADED ? COINIT_APARTMENTTHREADED : kMultiThreaded;
-    if (t_apartment.initCount > 0) {
-        if (t_apartment.mode != mode)
+    if (apartment.initCount > 0) {
+        if (apartment.mode != mode)
             return RPC_E_CHANGED_MODE;
-        ++t_apartment.initCount;
+        ++apartment.initCount;
         return S_FALSE;
     }
     if (EnsureMachineHives() != ERROR_SUCCESS)
         return E_FAIL;
-    t_apartment.initCount = 1;
-    t_apartment.mode = mode;
-    t_apartment.clock = std::make_unique<CallClockScope>();
+    apartment.initCount = 1;
+    apartment.mode = mode;
+    apartment.clock = std::make_unique<CallClockScope>();
     return S_OK;
 }
 
 STAND_IN_EXPORT void CoUninitialize() {
-    if (t_apartment.initCount > 0 && --t_apartment.initCount == 0)
-        t_apartment.clock.reset();
+    Apartments& apartments = AllApartments();
+    std::lock_guard lock(apartments.mutex);
+    const auto found = apartments.byThread.find(std::this_thread::get_id());
+    if (found != apartments.byThread.end() && --found->second.initCount <= 0)
+        apartments.byThread.erase(found);
 }
 
 STAND_IN_EXPORT HRESULT CoCreateInstance(const CLSID* clsid, void* outer, DWORD context,
@@ -54,8 +74,12 @@ STAND_IN_EXPORT HRESULT CoCreateInstance(const CLSID* clsid, void* outer, DWORD 
     if (object == nullptr || clsid == nullptr || iid == nullptr)
         return E_POINTER;
     *object = nullptr;
-    if (t_apartment.initCount == 0)
-        return CO_E_NOTINITIALIZED;
+    {
+        Apartments& apartments = AllApartments();
+        std::lock_guard lock(apartments.mutex);
+        if (apartments.byThread.count(std::this_thread::get_id()) == 0)
+            return CO_E_NOTINITIALIZED;
+    }
     if (!(*clsid == CLSID_CNetCfg) || (context & CLSCTX_INPROC_SERVER) == 0)
         return REGDB_E_CLASSNOTREG;
     if (outer != nullptr)

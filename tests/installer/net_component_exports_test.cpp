@@ -120,7 +120,8 @@ TEST_F(NetComponentExportsTest, ClassNamesSelectTheirSetupClassInAnyCase) {
         ASSERT_NE(component, nullptr) << c.name;
         EXPECT_TRUE(EqualsIgnoringCase(component->classGuid, c.classGuid)) << c.name;
     }
-    EXPECT_NE(Loads().find("OLE32.DLL"), std::string::npos);
+    // The COM runtime is loaded for each call and freed afterwards.
+    EXPECT_EQ(Loads(), "OLE32.DLL\nOLE32.DLL\nOLE32.DLL\nOLE32.DLL\n");
 }
 
 TEST_F(NetComponentExportsTest, UnknownClassWarnsAndInstallsNothing) {
