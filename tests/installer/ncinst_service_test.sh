@@ -36,6 +36,16 @@ expect 1053 stop-service SLOWDRV
 expect 0 remove-service PT560
 "$netpanelctl" reg query "$key" >/dev/null 2>&1 && fail "the service key is still there after remove"
 expect 1060 start-service PT560
+# The other commands reach their exports too.
+expect 0 install-component nettrans my_proto
+"$netpanelctl" reg query 'System\CurrentControlSet\Control\Network\NetCfg\Components\my_proto' \
+    | grep -q '4D36E975-E325-11CE-BFC1-08002BE10318' || fail "the protocol is not in the NetTrans class"
+expect 0 remove-component my_proto
+expect 1 unbind PT560
+expect 1154 --os 98 install-component-nt oemnad.inf PT560
+expect 1 exit-windows reboot
+"$netpanelctl" reg query 'Software\netpanel\Shutdown' Flags | grep -q '0x2' \
+    || fail "the restart request was not recorded"
 # Bad arguments are refused before anything is called.
 set +e
 "$ncinst" install-service PT560 x.sys sometimes kernel >/dev/null 2>&1; rc=$?
