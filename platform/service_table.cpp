@@ -152,8 +152,8 @@ LONG ServiceTable::Settle(const std::string& name, Runtime* runtime, DWORD* serv
         if (now < runtime->pendingSince || now - runtime->pendingSince >= takes) {
             runtime->state =
                 runtime->state == SERVICE_START_PENDING ? SERVICE_RUNNING : SERVICE_STOPPED;
-            if (LONG result = WriteRuntime(name, *runtime); result != ERROR_SUCCESS)
-                return result;
+            // The state stands even where it cannot be recorded (a read-only hive).
+            WriteRuntime(name, *runtime);
         }
     }
     if (markedForDelete && runtime->state == SERVICE_STOPPED) {

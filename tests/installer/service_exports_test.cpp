@@ -144,6 +144,33 @@ TEST_F(ServiceExportsTest, TheMachineDescriptionGivesServicesTheirStateAndStopTi
     EXPECT_EQ(State("QUICK"), SERVICE_STOPPED);
 }
 
+// The silent-mode messages go to the trace, naming errors as "<system text> (0x<code>)".
+TEST_F(ServiceExportsTest, MessagesNameTheErrorWithItsSystemText) {
+    ASSERT_EQ(Install("PT560", "x.sys"), 0);
+    ::setenv("NETPANEL_TRACE", "stderr", 1);
+    ::testing::internal::CaptureStderr();
+    {
+        LoadedLibrary copy(LoneLibraryCopy());  // a copy that reads the trace setting afresh
+        ASSERT_TRUE(copy.Loaded());
+        using Call1 = Long (*)(const char*);
+        EXPECT_EQ(copy.Get<Call1>("StartServiceName")("Nowhere"), 1060);
+        EXPECT_EQ(copy.Get<Long (*)(const char*, const char*, DWORD, DWORD)>("InstallServiceName")(
+                      "PT560", "x.sys", 3, 1),
+                  0);
+        EXPECT_EQ(copy.Get<Call1>("StopServiceName")("PT560"), 0);
+    }
+    const std::string traced = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("NETPANEL_TRACE");
+    EXPECT_NE(traced.find("StartService: StartService(Nowhere) failed - Service would not open - "
+                          "The specified service does not exist as an installed service. "
+                          "(0x424)\n"),
+              std::string::npos)
+        << traced;
+    EXPECT_NE(traced.find("InstallService: CreateService(PT560) already installed\n"),
+              std::string::npos)
+        << traced;
+}
+
 TEST_F(ServiceExportsTest, AMachineWithoutUsableHivesHasNoServiceManager) {
     // A copy of the library started where the hive is not a database cannot open the manager.
     const std::filesystem::path broken = Home() / "broken";
