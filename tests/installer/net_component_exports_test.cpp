@@ -100,6 +100,38 @@ TEST_F(NetComponentExportsTest, MissingSetupOrComLibraryGivesTheirCodes) {
               -1);
 }
 
+// Beside a lone copy: system libraries that load but lack the procedures, or do not load at all.
+TEST_F(NetComponentExportsTest, SetupOrComLibraryWithoutTheProceduresOrUnloadable) {
+    const std::filesystem::path lone = LoneLibraryCopy();
+    const std::filesystem::path folder = lone.parent_path();
+    // A real shared library of another kind under each name.
+    std::filesystem::copy_file(BuildFolder() / "libNCINST16.so", folder / "NETCFG.DLL");
+    std::filesystem::copy_file(BuildFolder() / "NETCFG.DLL", folder / "OLE32.DLL");
+    {
+        LoadedLibrary copy(lone);
+        ASSERT_TRUE(copy.Loaded());
+        ::setenv("NETPANEL_OS", "nt4", 1);
+        using Install = Long (*)(HWND, const char*, const char*);
+        EXPECT_EQ(copy.Get<Install>("InstallNetworkComponentNT")(0, "x.inf", "PT560"), 1154);
+        EXPECT_EQ(copy.Get<Long (*)(HWND, const char*)>("RemoveNetworkComponentNT")(0, "PT560"),
+                  1154);
+        ::setenv("NETPANEL_OS", "xp", 1);
+        EXPECT_EQ(copy.Get<Install>("InstallNetworkComponent2K")(0, "NetTrans", "ms_proto"), -1);
+        EXPECT_EQ(copy.Get<Long (*)(DWORD, const char*)>("_NcInstUnbind@8")(0, "PT560"), 1);
+    }
+    // Files that are no libraries at all.
+    std::filesystem::remove(folder / "NETCFG.DLL");
+    std::ofstream(folder / "netcfg.dll") << "MZ not an image";
+    {
+        LoadedLibrary copy(lone);
+        ASSERT_TRUE(copy.Loaded());
+        ::setenv("NETPANEL_OS", "nt4", 1);
+        EXPECT_EQ(copy.Get<Long (*)(HWND, const char*)>("RemoveNetworkComponentNT")(0, "PT560"),
+                  1157);
+    }
+    EXPECT_EQ(Store().Find("PT560"), nullptr);
+}
+
 struct ClassCase {
     const char* name;
     std::string_view classGuid;
