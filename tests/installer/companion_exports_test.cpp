@@ -16,9 +16,10 @@ class CompanionExportsTest : public InstallerTest {
         InstallerTest::SetUp();
         ::setenv("NETPANEL_OS", "98", 1);
     }
-    Long InstallComponent(WORD value, const char* a, const char* b, char* result) {
-        return Library().Get<Long (*)(WORD, const char*, const char*, char*)>(
-            "InstallNetworkComponent95")(value, a, b, result);
+    // The export's own pointer types: the companion may write through any of them.
+    Long InstallComponent(WORD value, std::string a, std::string b, char* result) {
+        return Library().Get<Long (*)(WORD, char*, char*, char*)>("InstallNetworkComponent95")(
+            value, a.data(), b.data(), result);
     }
 };
 
@@ -86,8 +87,10 @@ TEST_F(CompanionExportsTest, OnTheNtFamilyTheCallsReturn1154WithoutTheCompanion)
 TEST_F(CompanionExportsTest, AMissingCompanionFailsTheCallsWithoutACrash) {
     LoadedLibrary lone(LoneLibraryCopy());
     ASSERT_TRUE(lone.Loaded());
-    EXPECT_EQ(lone.Get<Long (*)(WORD, const char*, const char*, char*)>(
-                  "InstallNetworkComponent95")(1, "a", "b", nullptr),
+    char a[] = "a";
+    char b[] = "b";
+    EXPECT_EQ(lone.Get<Long (*)(WORD, char*, char*, char*)>("InstallNetworkComponent95")(1, a, b,
+                                                                                         nullptr),
               1157);
     EXPECT_EQ(lone.Get<Long (*)(WORD, char*, char*)>("RemoveDevice95")(1, nullptr, nullptr), 1157);
     EXPECT_FALSE(KeyExists(kCompanion));
