@@ -242,6 +242,14 @@ void Authenticator::Shutdown() {
     }
 }
 
+int Authenticator::WaitingCalls() {
+    std::lock_guard lock(waitersMutex_);
+    int calls = 0;
+    for (const auto& [clock, count] : waiters_)
+        calls += count;
+    return calls;
+}
+
 std::int32_t Authenticator::Transport(void* user, const std::uint8_t* request,
                                       std::uint32_t requestLength, std::uint8_t* reply,
                                       std::uint32_t replyCapacity, std::uint32_t* replyLength) {

@@ -63,6 +63,8 @@ class Authenticator final : public AuthenticatorEndpoint {
 
     // Ends every waiting in-process call and refuses further ones (the machine goes away).
     void Shutdown();
+    // In-process calls waiting now (tests).
+    int WaitingCalls();
 
     // The in-process transport (AcTransportFn) with user = this authenticator: waits on the
     // calling thread's clock until the answer is there.

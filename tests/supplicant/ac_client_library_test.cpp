@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/authenticator_wire.h"
@@ -53,12 +55,14 @@ class AcClientTest : public SimTest {
         handle_ = machine_->OpenDevice(machine_->DeviceName(0));
     }
 
-    // Configures adapter 0's driver for a WPA network, as applying a profile does.
-    void Configure(const std::string& ssid, DWORD authMode) {
-        Set(handle_, OID_802_11_INFRASTRUCTURE_MODE, U32(kInfrastructure));
-        Set(handle_, OID_802_11_AUTHENTICATION_MODE, U32(authMode));
-        Set(handle_, OID_802_11_WEP_STATUS, U32(kEncryption2Enabled));
-        Set(handle_, OID_802_11_SSID, SsidRecord(ssid));
+    // Configures an adapter's driver for a WPA network, as applying a profile does (adapter 0
+    // unless another device handle is given).
+    void Configure(const std::string& ssid, DWORD authMode, std::uint64_t handle = 0) {
+        handle = handle != 0 ? handle : handle_;
+        Set(handle, OID_802_11_INFRASTRUCTURE_MODE, U32(kInfrastructure));
+        Set(handle, OID_802_11_AUTHENTICATION_MODE, U32(authMode));
+        Set(handle, OID_802_11_WEP_STATUS, U32(kEncryption2Enabled));
+        Set(handle, OID_802_11_SSID, SsidRecord(ssid));
     }
     bool Associated() { return machine_->AdapterState(0).associated; }
 
@@ -234,6 +238,30 @@ TEST_F(AcClientTest, IdleStopAndUnplugAnswers) {
     EXPECT_EQ(session.Authenticate().status, 2);
 }
 
+TEST_F(AcClientTest, AdaptersAuthenticateIndependently) {
+    const AcSession::Mac other = {0x00, 0x0B, 0x6B, 0x00, 0x00, 0x03};
+    Configure("Home", kAuthWPAPSK);
+    Configure("Corp", kAuthWPA, machine_->OpenDevice(machine_->DeviceName(2)));
+    AcSession first(Library()), second(Library());
+    ASSERT_TRUE(first.Open(kMac));
+    ASSERT_TRUE(second.Open(other));
+    first.Psk("correct horse battery");
+    second.Peap("demo", "demo", "guess", "CORP");
+    first.Authenticate();
+    second.Authenticate();
+    // Queried in turn, each adapter reports its own attempt, in its own order.
+    std::vector<std::int32_t> a, b;
+    for (int i = 0; i < 5; ++i) {
+        a.push_back(first.Query().status);
+        if (i < 4)
+            b.push_back(second.Query().status);
+    }
+    EXPECT_EQ(a, (std::vector<std::int32_t>{13, 18, 19, 12, 69}));
+    EXPECT_EQ(b, (std::vector<std::int32_t>{13, 18, 19, 62}));
+    EXPECT_TRUE(machine_->AdapterState(0).associated);
+    EXPECT_FALSE(machine_->AdapterState(2).associated);
+}
+
 TEST_F(AcClientTest, ReconfiguringTheDriverDropsTheKeys) {
     Configure("Home", kAuthWPAPSK);
     AcSession session(Library());
@@ -290,6 +318,19 @@ TEST_F(AcClientTest, BadHandlesGiveStatusContextsNeverACrash) {
     EXPECT_EQ(tiny[3], '\0');
     lib.ContextRelease(status);
     lib.ContextRelease(global);
+}
+
+TEST_F(AcClientTest, AMachineGoingAwayEndsAQueryThatWaitsOnIt) {
+    AcSession session(Library());
+    ASSERT_TRUE(session.Open(kMac));
+    // A thread that takes no part in the virtual clock: its wait never ends by itself.
+    std::atomic<std::int32_t> status{0};
+    std::thread waiting([&] { status = session.Query(5000).status; });
+    while (machine_->authenticator().WaitingCalls() == 0)
+        std::this_thread::yield();
+    machine_.reset();  // must not wait for the query
+    waiting.join();
+    EXPECT_EQ(status, 42);
 }
 
 TEST_F(AcClientTest, WithoutAReachableAuthenticatorEveryCallFails) {
