@@ -49,8 +49,7 @@ BOOL CNICTIFamily::Query4Else2(DWORD oid, DWORD& value) {
 BOOL CNICTIFamily::SetSized(DWORD oid, DWORD value, ULONG size) {
     BYTE buffer[4] = {};
     size = std::min<ULONG>(size, sizeof buffer);
-    for (ULONG i = 0; i < size; ++i)
-        buffer[i] = static_cast<BYTE>(value >> (8 * i));
+    StoreLE(buffer, 0, value, size);
     ULONG used = 0;
     return NdisRequest(oid, buffer, size, &used, FALSE);
 }

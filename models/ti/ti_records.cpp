@@ -114,8 +114,7 @@ std::vector<BYTE> EncodeTIItemSet(DWORD item, DWORD value, DWORD length) {
     PutU32(record, 0, item);
     PutU32(record, kTIItemSetStatus, 0);
     PutU32(record, kTIItemSetLength, length);
-    for (DWORD i = 0; i < length && i < 4; ++i)
-        record[kTIItemSetData + i] = static_cast<BYTE>(value >> (8 * i));
+    StoreLE(record, kTIItemSetData, value, std::min<DWORD>(length, 4));
     return record;
 }
 
