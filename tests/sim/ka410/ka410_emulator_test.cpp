@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/hex_text.h"
 #include "platform/registry_api.h"
 #include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_registry.h"
@@ -46,13 +47,7 @@ std::vector<BYTE> Encipher(const std::string& key, std::vector<BYTE> data) {
 }
 
 std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (BYTE b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
+    return HexText(bytes);
 }
 
 // The configuration record as the program sends it.
