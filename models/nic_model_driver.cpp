@@ -9,8 +9,8 @@
 
 #include "adapter/driver_file.h"
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
-#include "models/model_conversions.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"
 #include "platform/system_paths.h"
@@ -127,10 +127,10 @@ BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid, BOOL bQuerySet) {
 }
 
 void CNICModelDriver::StoreDisconnected(BOOL* changed) {
-    const bool wasDisconnected =
-        m_MediaState == NdisMediaStateDisconnected && m_strSSID.empty() && m_ucSignal == 0 &&
-        m_ucLinkQuality == 0 && m_lRSSI == kModelMinRSSI && !m_bPrivacyOn &&
-        m_aucBSSID == std::array<BYTE, 6>{} && m_dwWEPStatus == 1 && m_dwModelWord3 == 0;
+    const bool wasDisconnected = m_MediaState == NdisMediaStateDisconnected && m_strSSID.empty() &&
+                                 m_ucSignal == 0 && m_ucLinkQuality == 0 && m_lRSSI == kMinRSSI &&
+                                 !m_bPrivacyOn && m_aucBSSID == std::array<BYTE, 6>{} &&
+                                 m_dwWEPStatus == 1 && m_dwModelWord3 == 0;
     CNICDynamicProperty::Reset();
     if (!wasDisconnected)
         *changed = TRUE;
@@ -138,7 +138,7 @@ void CNICModelDriver::StoreDisconnected(BOOL* changed) {
 
 void CNICModelDriver::StoreSignal(LONG rssi, BOOL* changed) {
     const LONG clamped = ClampRSSI(rssi);
-    if (SetSignal(clamped, SignalPercent(clamped)))
+    if (SetSignal(clamped, SignalFromRSSI(clamped)))
         *changed = TRUE;
 }
 

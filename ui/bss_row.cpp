@@ -1,6 +1,7 @@
 #include "ui/bss_row.h"
 
 #include "adapter/nic_bss_description.h"
+#include "adapter/radio_conversions.h"
 #include "core/presentation_text.h"
 #include "ui/string_table.h"
 
@@ -10,7 +11,7 @@ std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool
     row[1] = QString::fromStdString(FormatMac(bss.MacAddress));
     // A model may have replaced the frequency by its own band and channel word; the channel the
     // scan list derived from the reported frequency then stands.
-    int channel = SurveyChannelFromKHz(bss.Configuration.DSConfig);
+    int channel = ChannelFromFrequency(bss.Configuration.DSConfig);
     if (channel == 0)
         channel = bss.m_ucChannel;
     row[2] = QString::number(channel);
@@ -18,7 +19,7 @@ std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool
     row[3] = LoadString(infrastructure ? 3 : 5);
     row[4] = QString::fromStdString(SurveySecurity(bss, wpaCapable));
     if (infrastructure)
-        row[5] = QStringLiteral("%1%").arg(SurveySignal(bss.Rssi));
+        row[5] = QStringLiteral("%1%").arg(static_cast<int>(SignalFromRSSI(bss.Rssi)));
     row[6] = QString::fromStdString(SurveyRatesText(bss.SupportedRates, sizeof bss.SupportedRates));
     return row;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
-#include "models/model_conversions.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
 
