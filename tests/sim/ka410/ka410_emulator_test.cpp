@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 #include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_registry.h"
@@ -33,15 +34,11 @@ std::vector<BYTE> Encipher(const std::string& key, std::vector<BYTE> data) {
                reinterpret_cast<const unsigned char*>(key.data()));
     for (std::size_t at = 0; at < data.size(); at += 8) {
         BF_LONG words[2] = {0, 0};
-        for (int w = 0; w < 2; ++w) {
-            for (int i = 3; i >= 0; --i)
-                words[w] = words[w] << 8 | data[at + 4 * w + i];
-        }
+        for (int w = 0; w < 2; ++w)
+            words[w] = *ReadU32(data.data(), data.size(), at + 4 * w);
         BF_encrypt(words, &schedule);
-        for (int w = 0; w < 2; ++w) {
-            for (int i = 0; i < 4; ++i)
-                data[at + 4 * w + i] = static_cast<BYTE>(words[w] >> (8 * i));
-        }
+        for (int w = 0; w < 2; ++w)
+            StoreU32(data, at + 4 * w, static_cast<DWORD>(words[w]));
     }
     return data;
 }
@@ -72,10 +69,7 @@ struct Record {
 
     std::vector<BYTE> Bytes() const {
         std::vector<BYTE> r(version == 3 ? 440 : 452, 0);
-        auto put = [&r](std::size_t at, DWORD v) {
-            for (int i = 0; i < 4; ++i)
-                r[at + i] = static_cast<BYTE>(v >> (8 * i));
-        };
+        auto put = [&r](std::size_t at, DWORD v) { ASSERT_TRUE(StoreU32(r, at, v)) << at; };
         put(0, version);
         std::copy_n(cardId.data(), std::min<std::size_t>(cardId.size(), 36), &r[4]);
         std::copy_n(ssid.data(), ssid.size(), &r[41]);
