@@ -8,6 +8,7 @@
 #include "platform/hex_text.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
+#include "sim/domain_channels.h"
 #include "sim/dotted_version.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
@@ -41,11 +42,6 @@ constexpr BYTE kLinkUp = 5;
 constexpr BYTE kLinkSearching = 1;
 
 // First and last channel of each domain this driver knows.
-struct DomainChannels {
-    BYTE domain;
-    int first;
-    int last;
-};
 constexpr DomainChannels kDomainChannels[] = {
     {0x10, 1, 11},  {0x20, 1, 11},  {0x30, 1, 13}, {0x31, 10, 11},
     {0x32, 10, 13}, {0x40, 14, 14}, {0x41, 1, 14}, {0x50, 3, 9},
@@ -66,11 +62,7 @@ BYTE PercentOfRssi(int dbm) {
 }  // namespace rm415b
 
 bool Rm415bEmulator::ChannelAllowed(int channel) const {
-    for (const DomainChannels& row : kDomainChannels) {
-        if (row.domain == domain_)
-            return channel >= row.first && channel <= row.last;
-    }
-    return channel >= 1 && channel <= 11;
+    return DomainAllowsChannel(kDomainChannels, domain_, channel);
 }
 
 bool Rm415bEmulator::Hears(const SimDriver&, const NetworkDesc& net) const {

@@ -5,6 +5,7 @@
 
 #include "platform/hex_text.h"
 #include "platform/le_bytes.h"
+#include "sim/domain_channels.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
@@ -14,11 +15,7 @@ using namespace rm470;
 
 namespace {
 
-struct DomainChannels {
-    BYTE domain;
-    int first;
-    int last;
-};
+// First and last channel of each domain this driver knows.
 constexpr DomainChannels kDomains[] = {
     {0x10, 1, 11},  {0x20, 1, 11}, {0x30, 1, 13}, {0x31, 10, 11},
     {0x32, 10, 13}, {0x40, 1, 14}, {0x41, 1, 14}, {0x42, 1, 14},
@@ -35,11 +32,7 @@ BYTE LinkQualityOfRssi(int dbm) {
 }  // namespace rm470
 
 bool Rm470Emulator::ChannelAllowed(int channel) const {
-    for (const DomainChannels& row : kDomains) {
-        if (row.domain == domain_)
-            return channel >= row.first && channel <= row.last;
-    }
-    return channel >= 1 && channel <= 11;
+    return DomainAllowsChannel(kDomains, domain_, channel);
 }
 
 bool Rm470Emulator::Hears(const SimDriver&, const NetworkDesc& net) const {
