@@ -1,13 +1,13 @@
 #include "adapter/nic.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "adapter/adapter_service_name.h"
 #include "adapter/app_identity.h"
 #include "adapter/driver_file.h"
 #include "adapter/model_catalogue.h"
 #include "config/registry.h"
+#include "platform/case_fold.h"
 #include "platform/clock.h"
 #include "platform/ip_helper.h"
 #include "platform/os_version.h"
@@ -17,18 +17,6 @@ namespace {
 
 std::atomic<DWORD> g_statusPeriod{kDefaultNICStatusPeriod};
 std::atomic<DWORD> g_scanPeriod{kDefaultNICScanPeriod};
-
-// Case-insensitive equality that folds ASCII letters only, so the bytes of multibyte characters
-// (all at or above 0x80) are compared exactly and never matched across character boundaries.
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto ux = static_cast<unsigned char>(x);
-               const auto uy = static_cast<unsigned char>(y);
-               if (ux >= 0x80 || uy >= 0x80)
-                   return ux == uy;
-               return std::tolower(ux) == std::tolower(uy);
-           });
-}
 
 }  // namespace
 
@@ -263,5 +251,5 @@ BOOL CNIC::IsAnySSID(const char* ssid) {
         return FALSE;
     if (m_bAnySSIDMatchCase)
         return m_strAnySSID == ssid ? TRUE : FALSE;
-    return EqualNoCase(m_strAnySSID, ssid) ? TRUE : FALSE;
+    return EqualsFolded(m_strAnySSID, ssid) ? TRUE : FALSE;
 }

@@ -28,9 +28,8 @@ std::size_t SSIDBytes(const NDIS_802_11_SSID& ssid) {
 
 // Ad hoc cells report the same network when frequency and SSID agree byte for byte.
 std::string AdHocKey(const CNICBSSDescription& entry) {
-    std::string key(sizeof(DWORD), '\0');
-    for (int i = 0; i < 4; ++i)
-        key[i] = static_cast<char>(entry.Configuration.DSConfig >> (8 * i));
+    const auto frequency = U32Bytes(entry.Configuration.DSConfig);
+    std::string key(frequency.begin(), frequency.end());
     key.push_back(static_cast<char>(entry.Ssid.SsidLength));
     key.append(reinterpret_cast<const char*>(entry.Ssid.Ssid), SSIDBytes(entry.Ssid));
     return key;

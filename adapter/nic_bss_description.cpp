@@ -8,46 +8,6 @@
 
 namespace {
 
-// A frequency band of the channel table, in MHz: channel = (f - origin) / 5 + firstChannel while
-// that step count is below stepLimit, else overflowChannel.
-struct ChannelBand {
-    DWORD lowMHz;   // inclusive
-    DWORD highMHz;  // inclusive
-    DWORD originMHz;
-    DWORD firstChannel;
-    DWORD stepLimit;
-    BYTE overflowChannel;
-    bool fiveGHz;
-};
-
-constexpr ChannelBand kChannelBands[] = {
-    {2412, 2484, 2412, 1, 14, 14, false},
-    {4911, 4995, 4910, 238, 18, 255, true},
-    {5000, 6000, 5000, 0, 200, 199, true},
-};
-
-constexpr const ChannelBand* FindBand(DWORD kHz) {
-    const DWORD mhz = kHz / 1000;
-    for (const ChannelBand& band : kChannelBands) {
-        if (mhz >= band.lowMHz && mhz <= band.highMHz)
-            return &band;
-    }
-    return nullptr;
-}
-
-constexpr BYTE ChannelOf(DWORD kHz) {
-    const ChannelBand* band = FindBand(kHz);
-    if (band == nullptr)
-        return 0;
-    const DWORD steps = (kHz / 1000 - band->originMHz) / 5;
-    return steps < band->stepLimit ? static_cast<BYTE>(steps + band->firstChannel)
-                                   : band->overflowChannel;
-}
-
-static_assert(ChannelOf(2412000) == 1 && ChannelOf(2437000) == 6 && ChannelOf(2484000) == 14);
-static_assert(ChannelOf(4920000) == 240 && ChannelOf(5180000) == 36 && ChannelOf(6000000) == 199);
-static_assert(ChannelOf(2411000) == 0 && ChannelOf(4910000) == 0 && ChannelOf(4999000) == 0);
-
 // Information elements: the walk starts after the fixed beacon fields (timestamp, beacon interval,
 // capability).
 constexpr std::size_t kFixedBeaconFields = 12;
@@ -99,15 +59,6 @@ WPASuites ReadWPASuites(const LEReader& element) {
 }
 
 }  // namespace
-
-BYTE ChannelFromFrequency(DWORD kHz) {
-    return ChannelOf(kHz);
-}
-
-BOOL Is5GHzFrequency(DWORD kHz) {
-    const ChannelBand* band = FindBand(kHz);
-    return band != nullptr && band->fiveGHz ? TRUE : FALSE;
-}
 
 CNICBSSDescription::CNICBSSDescription() : NDIS_WLAN_BSSID_EX{} {}
 

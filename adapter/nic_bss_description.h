@@ -8,6 +8,7 @@
 #include <span>
 
 #include "adapter/ndis_wlan.h"
+#include "adapter/radio_conversions.h"
 #include "platform/win_types.h"
 
 // Bytes of a driver record an entry keeps, and the room that leaves for information elements.
@@ -26,12 +27,6 @@ inline constexpr DWORD kWPAAuthPSK = 8;
 inline constexpr DWORD kWPAAuthAdHoc = 16;
 inline constexpr DWORD kWPACipherTKIP = 2;
 inline constexpr DWORD kWPACipherAES = 4;
-
-// The channel number of a frequency in kHz: 1-14 in the 2.4 GHz band (2484 MHz is 14), 240-255
-// in the 4.9 GHz band, 0-199 in the 5 GHz band, 0 elsewhere.
-BYTE ChannelFromFrequency(DWORD kHz);
-// TRUE for a frequency in the 4.9 or 5 GHz ranges of the channel table.
-BOOL Is5GHzFrequency(DWORD kHz);
 
 class CNICBSSDescription : public NDIS_WLAN_BSSID_EX {
   public:

@@ -24,13 +24,8 @@ void CNICDynamicProperty::Reset() {
     m_dwWEPStatus = 1;
 }
 
-BYTE CNICDynamicProperty::SignalFromRSSI(LONG rssi) {
-    const LONG clamped = std::clamp(rssi, kMinRSSI, kMaxRSSI);
-    return static_cast<BYTE>((clamped - kMinRSSI) * 100 / (kMaxRSSI - kMinRSSI));
-}
-
 BOOL CNICDynamicProperty::SetSignal(LONG rssi, DWORD linkQuality) {
-    const LONG newRSSI = std::clamp(rssi, kMinRSSI, kMaxRSSI);
+    const LONG newRSSI = ClampRSSI(rssi);
     const bool infrastructure = m_dwNetworkMode == Ndis802_11Infrastructure;
     const BYTE signal = infrastructure ? SignalFromRSSI(newRSSI) : 0;
     const BYTE quality = infrastructure ? static_cast<BYTE>(std::min<DWORD>(linkQuality, 100)) : 0;

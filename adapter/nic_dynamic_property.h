@@ -6,10 +6,8 @@
 #include <string>
 
 #include "adapter/ndis_wlan.h"
+#include "adapter/radio_conversions.h"
 #include "platform/win_types.h"
-
-inline constexpr LONG kMinRSSI = -200;
-inline constexpr LONG kMaxRSSI = -10;
 
 class CNICDynamicProperty {
   public:
@@ -25,8 +23,6 @@ class CNICDynamicProperty {
     // network mode, authentication and power modes keep their values.
     void Reset();
 
-    // The signal percentage of an RSSI in dBm: (RSSI + 200) * 100 / 190 over -200..-10.
-    static BYTE SignalFromRSSI(LONG rssi);
     // Stores the RSSI (clamped to -200..-10), the signal derived from it and the link quality
     // (capped at 100); signal and quality are 0 unless the network mode is infrastructure. TRUE
     // when any of the three changed.

@@ -1,12 +1,12 @@
 #include "adapter/nic_ip_setting.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "adapter/adapter_service_name.h"
 #include "adapter/nic_events.h"
 #include "config/registry.h"
+#include "platform/case_fold.h"
 #include "platform/device_restart.h"
 #include "platform/os_version.h"
 #include "platform/registry_api.h"
@@ -42,16 +42,6 @@ class WaitCursor {
   private:
     WaitCursorHook hook_;
 };
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
-}
 
 // Splits at separator and parses each entry, stopping at the end or at the first entry that parses
 // to address 0.
@@ -165,7 +155,7 @@ BOOL CNICIPSetting::FindTcpipKey9x(std::string& out) {
     std::string device;
     for (const std::string& d : devices) {
         // The enumerator's device key agrees with the matching id over the id's length.
-        if (StartsWithNoCase(enumerator + "\\" + d, matching)) {
+        if (StartsWithFolded(enumerator + "\\" + d, matching)) {
             device = d;
             break;
         }
@@ -183,7 +173,7 @@ BOOL CNICIPSetting::FindTcpipKey9x(std::string& out) {
     for (const std::string& instance : instances) {
         if (!reg.OpenKeyReadOnly(deviceKey + "\\" + instance))
             return FALSE;
-        if (Upper(reg.GetString("Driver")) == Upper(wanted)) {
+        if (UpperCase(reg.GetString("Driver")) == UpperCase(wanted)) {
             instanceKey = deviceKey + "\\" + instance;
             break;
         }
@@ -196,7 +186,7 @@ BOOL CNICIPSetting::FindTcpipKey9x(std::string& out) {
     CStringList bindings;
     reg.GetValueNames(bindings);
     auto tcp = std::find_if(bindings.begin(), bindings.end(), [](const std::string& name) {
-        return Upper(name).find("MSTCP") != std::string::npos;
+        return UpperCase(name).find("MSTCP") != std::string::npos;
     });
     if (tcp == bindings.end())
         return FALSE;
@@ -353,10 +343,10 @@ BOOL CNICIPSetting::RestartDevice() {
     std::vector<NetDeviceInfo> devices;
     if (!installer->ListPresentNetDevices(&devices))
         return FALSE;
-    const std::string matching = Upper(m_strMatchingDeviceId);
+    const std::string matching = UpperCase(m_strMatchingDeviceId);
     for (const NetDeviceInfo& device : devices) {
         for (const std::string& id : device.hardwareIds) {
-            if (Upper(id).find(matching) != std::string::npos)
+            if (UpperCase(id).find(matching) != std::string::npos)
                 return installer->RestartDevice(device.instanceId);
         }
     }

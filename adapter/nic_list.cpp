@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 #include <string_view>
 
 #include "adapter/nic.h"
 #include "adapter/nic_factory.h"
 #include "config/registry.h"
+#include "platform/case_fold.h"
 #include "platform/os_version.h"
 #include "platform/service_control.h"
 #include "platform/trace.h"
@@ -20,13 +20,6 @@ constexpr std::array<DWORD, 6> kRefreshEvents{
     kNICEventStatic,  kNICEventDynamic,    kNICEventThroughput,
     kNICEventBSSList, kNICEventWZCControl, kNICEventProfileMarks,
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 // The process-wide registration table.
 struct Registrations {
@@ -41,7 +34,7 @@ Registrations& TheRegistrations() {
 
 int FindLocked(const std::vector<NICEnumerateInfo>& table, std::string_view matchingId) {
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (EqualNoCase(table[i].strMatchingId, matchingId))
+        if (EqualsFolded(table[i].strMatchingId, matchingId))
             return static_cast<int>(i);
     }
     return -1;
@@ -151,7 +144,7 @@ int CNICList::GetModelType(const std::string& registryKey) {
         for (const char* text : info.modelStrings) {
             if (text == nullptr)
                 break;
-            if (EqualNoCase(model, text))
+            if (EqualsFolded(model, text))
                 return info.nModelType;
         }
     }

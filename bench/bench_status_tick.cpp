@@ -20,6 +20,7 @@
 #include "config/nic_profile.h"
 #include "models/model_factory.h"
 #include "platform/clock.h"
+#include "platform/hex_text.h"
 #include "platform/message_loop.h"
 #include "platform/ndis_request.h"
 #include "platform/ndis_socket_server.h"
@@ -61,8 +62,7 @@ struct BareRequest {
 
 std::vector<BYTE> FromHex(const std::string& hex) {
     std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    ParseHexBytes(hex, &bytes);
     return bytes;
 }
 

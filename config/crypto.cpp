@@ -1,5 +1,7 @@
 #include "config/crypto.h"
 
+#include "platform/le_bytes.h"
+
 // The low-level Blowfish calls are marked deprecated in libcrypto 3 (in favour of the EVP layer,
 // which only offers Blowfish through the optional legacy provider). The block function is exactly
 // what is needed here, so the deprecation marks are switched off for this unit only.
@@ -10,15 +12,13 @@
 namespace {
 
 DWORD ReadLittleEndian(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
+    DWORD value = 0;
+    LEReader(std::span(p, 4)).U32(0, value);
+    return value;
 }
 
 void WriteLittleEndian(BYTE* p, DWORD value) {
-    p[0] = static_cast<BYTE>(value);
-    p[1] = static_cast<BYTE>(value >> 8);
-    p[2] = static_cast<BYTE>(value >> 16);
-    p[3] = static_cast<BYTE>(value >> 24);
+    StoreU32(std::span(p, 4), 0, value);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "config/profile_validation.h"
 #include "config/registry.h"
 #include "config/secret_cipher.h"
+#include "platform/case_fold.h"
 #include "platform/registry_api.h"
 
 namespace {
@@ -100,6 +101,64 @@ const FieldName* FindField(std::string_view name) {
     return nullptr;
 }
 
+// Whether the profile written back carries an input field as it was given. A field written back
+// with another value, or a text dropped, was not kept; a number absent from the written profile is
+// one the profile leaves out because it holds the default.
+bool Kept(const std::string& name, const nlohmann::json& given, const nlohmann::json& written) {
+    const auto it = written.find(name);
+    if (given.is_string()) {
+        const std::string& text = given.get_ref<const std::string&>();
+        if (text.empty())
+            return it == written.end() || *it == given;
+        if (it == written.end() || !it->is_string())
+            return false;
+        // Hex keys may be written back in the other letter case.
+        const FieldName* field = FindField(name);
+        const bool key = field != nullptr && (field->name == "Key#" || name == "WPAUniqueKey");
+        return key ? EqualsFolded(it->get_ref<const std::string&>(), text) : *it == given;
+    }
+    if (it == written.end())
+        return true;
+    const std::int64_t number =
+        given.is_boolean() ? (given.get<bool>() ? 1 : 0) : given.get<std::int64_t>();
+    return it->is_number_integer() &&
+           static_cast<DWORD>(it->get<std::int64_t>()) == static_cast<DWORD>(number);
+}
+
+// Reads the fields through the profile's own Load, in a scratch key that is never committed.
+bool LoadThroughRegistry(const nlohmann::json& json, int nicType, CNICProfile& loaded) {
+    HiveTransaction scratch;  // never committed
+    CRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.DeleteKey(kScratchPath);
+    if (!reg.OpenKey(kScratchPath, TRUE))
+        return false;
+    if (!json.contains("NICType"))
+        reg.SetDWORD("NICType", static_cast<DWORD>(nicType));
+    for (const auto& [name, value] : json.items()) {
+        const FieldName* field = FindField(name);
+        if (value.is_boolean()) {
+            reg.SetDWORD(name, value.get<bool>() ? 1 : 0);
+        } else if (value.is_number_integer()) {
+            reg.SetDWORD(name, static_cast<DWORD>(value.get<std::int64_t>()));
+        } else if (field->kind == Kind::kSecret) {
+            // Stored the way the profile stores secrets, so a clear text that happens to look
+            // enciphered is read back as typed.
+            reg.SetString(name, EncryptSecret(value.get<std::string>()));
+        } else {
+            reg.SetString(name, value.get<std::string>());
+            // A key given without its type is hex, as the checks read it; the profile keeps a key
+            // only together with its type.
+            const std::string typeName = name + "Type";
+            if (field->name == "Key#" && !json.contains(typeName))
+                reg.SetDWORD(typeName, 0);
+        }
+    }
+    reg.Close();
+    loaded.Load(kScratchPath);
+    return true;
+}
+
 }  // namespace
 
 nlohmann::json ProfileToJson(const CNICProfile& profile) {
@@ -157,32 +216,18 @@ bool ProfileFromJson(const nlohmann::json& json, CNICProfile& profile, std::stri
     if (!ValidateProfileJson(json, error))
         return false;
 
-    HiveTransaction scratch;  // never committed
-    CRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    reg.DeleteKey(kScratchPath);
-    if (!reg.OpenKey(kScratchPath, TRUE))
-        return fail("the registry cannot be written");
-    if (!json.contains("NICType"))
-        reg.SetDWORD("NICType", static_cast<DWORD>(profile.m_nNICType));
-    for (const auto& [name, value] : json.items()) {
-        const FieldName* field = FindField(name);
-        if (value.is_boolean()) {
-            reg.SetDWORD(name, value.get<bool>() ? 1 : 0);
-        } else if (value.is_number_integer()) {
-            reg.SetDWORD(name, static_cast<DWORD>(value.get<std::int64_t>()));
-        } else if (field->kind == Kind::kSecret) {
-            // Stored the way the profile stores secrets, so a clear text that happens to look
-            // enciphered is read back as typed.
-            reg.SetString(name, EncryptSecret(value.get<std::string>()));
-        } else {
-            reg.SetString(name, value.get<std::string>());
-        }
-    }
-    reg.Close();
     const int nicType = json.contains("NICType") ? json["NICType"].get<int>() : profile.m_nNICType;
     CNICProfile loaded(nicType);
-    loaded.Load(kScratchPath);
+    if (!LoadThroughRegistry(json, profile.m_nNICType, loaded))
+        return fail("the registry cannot be written");
+    // Whatever the profile does not keep is refused, so nothing accepted is lost on the way.
+    const nlohmann::json written = ProfileToJson(loaded);
+    for (const auto& [name, value] : json.items()) {
+        if (!Kept(name, value, written)) {
+            return fail("profile field \"" + name +
+                        "\" is not kept by the profile together with the other fields given");
+        }
+    }
     profile.Copy(loaded);
     return true;
 }

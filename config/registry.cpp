@@ -1,12 +1,13 @@
 #include "config/registry.h"
 
-#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/case_fold.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 #include "platform/trace.h"
 
@@ -198,9 +199,7 @@ bool CopyKeysAt(CRegistry& registry, HKEY from, HKEY to, int depth) {
 
 // Whether path names a key below (or equal to) ancestor; names compare case-insensitively.
 bool IsInside(const std::string& path, const std::string& ancestor) {
-    if (path.size() < ancestor.size())
-        return false;
-    if (strncasecmp(path.c_str(), ancestor.c_str(), ancestor.size()) != 0)
+    if (!StartsWithFolded(path, ancestor))
         return false;
     return path.size() == ancestor.size() || ancestor.empty() || path[ancestor.size()] == '\\';
 }
@@ -413,9 +412,8 @@ BOOL CRegistry::SetDWORD(const std::string& name, DWORD value) {
         std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
         return SetString(name, text);
     }
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-    return SetValue(name, bytes, sizeof bytes, kRegDword) == ERROR_SUCCESS;
+    const auto bytes = U32Bytes(value);
+    return SetValue(name, bytes.data(), bytes.size(), kRegDword) == ERROR_SUCCESS;
 }
 
 DWORD CRegistry::GetDWORD(const std::string& name) {

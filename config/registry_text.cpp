@@ -1,11 +1,13 @@
 #include "config/registry_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "config/registry.h"
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 
 namespace {
@@ -56,12 +58,11 @@ bool FitsStringForm(const std::string& data) {
 }
 
 void AppendHex(std::string* out, std::string prefix, const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string line = std::move(prefix);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        line.push_back(kDigits[b >> 4]);
-        line.push_back(kDigits[b & 15]);
+        line.push_back(HexDigitChar(b >> 4, HexCase::kLower));
+        line.push_back(HexDigitChar(b, HexCase::kLower));
         if (i + 1 == bytes.size())
             break;
         line.push_back(',');
@@ -207,30 +208,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool ParseHexNumber(std::string_view text, DWORD* value) {
-    if (text.empty() || text.size() > 8)
-        return false;
-    DWORD out = 0;
-    for (char c : text) {
-        int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        out = out << 4 | static_cast<DWORD>(digit);
-    }
-    *value = out;
-    return true;
-}
-
 // A quoted string with \\ and \" escapes, starting at text[*pos] == '"'; *pos ends after it.
 bool ParseQuoted(std::string_view text, std::size_t* pos, std::string* out, std::string* why) {
     out->clear();
@@ -269,7 +246,7 @@ bool CutHexLine(std::string* line) {
     return true;
 }
 
-bool ParseHexBytes(std::string_view list, std::string* out, std::string* why) {
+bool ParseHexByteList(std::string_view list, std::string* out, std::string* why) {
     out->clear();
     list = Trim(list);
     if (list.empty())
@@ -320,8 +297,8 @@ bool ParseData(std::string_view text, bool version5, Change* change, std::string
             return false;
         }
         change->type = REG_DWORD;
-        change->data = {static_cast<char>(value), static_cast<char>(value >> 8),
-                        static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+        const auto bytes = U32Bytes(value);
+        change->data.assign(bytes.begin(), bytes.end());
         return true;
     }
     if (text.substr(0, 3) != "hex") {
@@ -343,7 +320,7 @@ bool ParseData(std::string_view text, bool version5, Change* change, std::string
         }
     }
     std::string bytes;
-    if (!ParseHexBytes(text.substr(colon + 1), &bytes, why))
+    if (!ParseHexByteList(text.substr(colon + 1), &bytes, why))
         return false;
     if (version5 && IsWideStringType(change->type)) {
         if (bytes.size() % 2 != 0) {
@@ -380,9 +357,7 @@ bool ParseKeyHeader(std::string_view text, Change* change, std::string* why) {
     std::string_view rootName = path.substr(0, path.find('\\'));
     change->root = HKEY_NULL;
     for (const RootName& root : kRoots) {
-        if (rootName.size() == root.name.size() &&
-            std::equal(rootName.begin(), rootName.end(), root.name.begin(),
-                       [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+        if (EqualsFolded(rootName, root.name))
             change->root = root.root;
     }
     if (change->root == HKEY_NULL) {

@@ -21,8 +21,10 @@ const CBlowfish& SecretCipher() {
     return cipher;
 }
 
+// Enciphered secrets are written in upper case only: a digit counts when HexText writes it so.
 bool IsUpperHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    const int value = HexDigitValue(c);
+    return value >= 0 && HexDigitChar(static_cast<unsigned>(value)) == c;
 }
 
 }  // namespace

@@ -3,30 +3,16 @@
 #include "config/random_source.h"
 
 char HexDigit(int value) {
-    return "0123456789ABCDEF"[value & 0x0F];
+    return HexDigitChar(static_cast<unsigned>(value));
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return 0;
+    const int value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 void BytesToHex(std::string& text) {
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (unsigned char byte : text) {
-        hex.push_back(HexDigit(byte >> 4));
-        hex.push_back(HexDigit(byte));
-    }
-    text = std::move(hex);
+    text = HexText(std::string_view(text));
 }
 
 void HexToBytes(std::string& text) {
@@ -35,17 +21,6 @@ void HexToBytes(std::string& text) {
         text[i] = static_cast<char>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
     }
     text.resize(count);
-}
-
-BOOL IsHexText(std::string_view text) {
-    for (char c : text) {
-        const bool digit =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit) {
-            return FALSE;
-        }
-    }
-    return TRUE;
 }
 
 std::string RandomText(int length) {

@@ -1,10 +1,11 @@
 // Small text helpers shared by the profile parts, the model drivers and the adapter object: hex
-// conversion of key bytes and random texts.
+// conversion of key bytes in place (lenient, on top of platform/hex_text.h) and random texts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/hex_text.h"
 #include "platform/win_types.h"
 
 // The uppercase hex character of the low four bits of value.
@@ -16,7 +17,7 @@ void BytesToHex(std::string& text);
 // In place: each pair of digits becomes one byte (non-digits count as 0); an odd last digit is
 // dropped.
 void HexToBytes(std::string& text);
-// TRUE when every character is 0-9, a-f or A-F; an empty text counts as hex.
-BOOL IsHexText(std::string_view text);
+// IsHexText (every character 0-9, a-f or A-F; an empty text is hex) comes from
+// platform/hex_text.h with the other hex helpers.
 // length characters, each 'A' + RandomNumber() % 57 (so 'A'..'y'). A negative length gives "".
 std::string RandomText(int length);

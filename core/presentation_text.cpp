@@ -133,12 +133,6 @@ std::string RatesText(const std::vector<BYTE>& rates) {
     return parts.empty() ? "none" : JoinTexts(parts, ", ") + " Mbps";
 }
 
-int SurveySignal(LONG rssi) {
-    // In 64 bits, so that no driver value can overflow the product.
-    const long long p = (static_cast<long long>(rssi) + 200) * 100 / 190;
-    return static_cast<int>(std::clamp<long long>(p, 0, 100));
-}
-
 std::string SurveyRatesText(const BYTE* rates, std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {

@@ -43,8 +43,6 @@ std::string RatesText(const std::vector<BYTE>& rates);
 // Parts joined with separator.
 std::string JoinTexts(const std::vector<std::string>& parts, const std::string& separator);
 
-// The site survey's signal: (RSSI + 200) * 100 / 190, truncated, clamped to 0..100.
-int SurveySignal(LONG rssi);
 // The site survey's rates text of up to 16 supported-rate bytes.
 std::string SurveyRatesText(const BYTE* rates, std::size_t count);
 // The site survey's security column: empty for an open network, "YES" when the adapter cannot do

@@ -8,6 +8,7 @@
 
 #include "config/secret_cipher.h"
 #include "config/text_helpers.h"
+#include "platform/case_fold.h"
 
 [[noreturn]] static void Fail(int line) {
     std::fprintf(stderr, "fuzz_secret: check at line %d failed\n", line);
@@ -45,13 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (IsHexText(text) && size % 2 == 0) {
         BytesToHex(bytes);
-        std::string upper = text;
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'f') {
-                c = static_cast<char>(c - 'a' + 'A');
-            }
-        }
-        if (bytes != upper) {
+        if (bytes != UpperCase(text)) {
             Fail(__LINE__);
         }
     }

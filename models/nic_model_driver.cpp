@@ -9,8 +9,8 @@
 
 #include "adapter/driver_file.h"
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
-#include "models/model_conversions.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"
 #include "platform/system_paths.h"
@@ -85,10 +85,9 @@ BOOL CNICModelDriver::OpenDriverKey(CRegistry& registry, BOOL create) {
 
 BOOL CNICModelDriver::QueryRadio(DWORD radioOid, ULONG carried) {
     if (IsActive()) {
-        BYTE value[4] = {static_cast<BYTE>(carried), static_cast<BYTE>(carried >> 8),
-                         static_cast<BYTE>(carried >> 16), static_cast<BYTE>(carried >> 24)};
+        auto value = U32Bytes(carried);
         ULONG written = 0;
-        if (NdisRequest(radioOid, value, sizeof value, &written, TRUE) && written >= 4) {
+        if (NdisRequest(radioOid, value.data(), value.size(), &written, TRUE) && written >= 4) {
             DWORD on = 0;
             LEReader(value).U32(0, on);
             m_bRadioOn = on != 0 ? TRUE : FALSE;
@@ -101,8 +100,7 @@ BOOL CNICModelDriver::QuerySet(DWORD oid, ULONG value, ULONG size) {
     BYTE buffer[4] = {};
     if (size == 0 || size > sizeof buffer)
         return FALSE;
-    for (ULONG i = 0; i < size; ++i)
-        buffer[i] = static_cast<BYTE>(value >> (8 * i));
+    StoreLE(buffer, 0, value, size);
     ULONG written = 0;
     return NdisRequest(oid, buffer, size, &written, TRUE) && written == size ? TRUE : FALSE;
 }
@@ -129,10 +127,10 @@ BOOL CNICModelDriver::SwitchRadio(BOOL on, DWORD radioOid, BOOL bQuerySet) {
 }
 
 void CNICModelDriver::StoreDisconnected(BOOL* changed) {
-    const bool wasDisconnected =
-        m_MediaState == NdisMediaStateDisconnected && m_strSSID.empty() && m_ucSignal == 0 &&
-        m_ucLinkQuality == 0 && m_lRSSI == kModelMinRSSI && !m_bPrivacyOn &&
-        m_aucBSSID == std::array<BYTE, 6>{} && m_dwWEPStatus == 1 && m_dwModelWord3 == 0;
+    const bool wasDisconnected = m_MediaState == NdisMediaStateDisconnected && m_strSSID.empty() &&
+                                 m_ucSignal == 0 && m_ucLinkQuality == 0 && m_lRSSI == kMinRSSI &&
+                                 !m_bPrivacyOn && m_aucBSSID == std::array<BYTE, 6>{} &&
+                                 m_dwWEPStatus == 1 && m_dwModelWord3 == 0;
     CNICDynamicProperty::Reset();
     if (!wasDisconnected)
         *changed = TRUE;
@@ -140,7 +138,7 @@ void CNICModelDriver::StoreDisconnected(BOOL* changed) {
 
 void CNICModelDriver::StoreSignal(LONG rssi, BOOL* changed) {
     const LONG clamped = ClampRSSI(rssi);
-    if (SetSignal(clamped, SignalPercent(clamped)))
+    if (SetSignal(clamped, SignalFromRSSI(clamped)))
         *changed = TRUE;
 }
 
@@ -191,8 +189,7 @@ void CNICModelDriver::StoreStatistics(const NICStatistics& s) {
     // Written in place: this runs every status cycle, so it allocates nothing.
     static_assert(sizeof(NDIS_802_11_STATISTICS) <= std::tuple_size_v<decltype(m_aucStatistics)>);
     auto put = [this](std::size_t offset, DWORD value) {
-        for (std::size_t b = 0; b < 4; ++b)
-            m_aucStatistics[offset + b] = static_cast<BYTE>(value >> (8 * b));
+        StoreU32(m_aucStatistics, offset, value);
     };
     std::fill_n(m_aucStatistics.begin(), sizeof(NDIS_802_11_STATISTICS), BYTE{0});
     put(0, static_cast<DWORD>(sizeof(NDIS_802_11_STATISTICS)));

@@ -12,7 +12,6 @@
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
 #include "platform/trace.h"
 
 namespace {
@@ -70,13 +71,6 @@ using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
 using CaStackPtr = std::unique_ptr<STACK_OF(X509), CaStackFree>;
 using GeneralNamesPtr = std::unique_ptr<GENERAL_NAMES, GeneralNamesFree>;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string_view FolderName(CertificateStore::Kind kind) {
     for (const StoreFolderName& entry : kStoreFolders) {
         if (entry.kind == kind)
@@ -89,10 +83,10 @@ bool HasExtension(const std::filesystem::path& file, CertificateStore::Kind kind
     const std::string extension = file.extension().string();
     if (kind == CertificateStore::Kind::kMy) {
         return std::any_of(std::begin(kMyExtensions), std::end(kMyExtensions),
-                           [&](std::string_view e) { return EqualsNoCase(extension, e); });
+                           [&](std::string_view e) { return EqualsFolded(extension, e); });
     }
     return std::any_of(std::begin(kRootExtensions), std::end(kRootExtensions),
-                       [&](std::string_view e) { return EqualsNoCase(extension, e); });
+                       [&](std::string_view e) { return EqualsFolded(extension, e); });
 }
 
 std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
@@ -293,16 +287,6 @@ BOOL ReadStoreFile(CertificateStore::Kind kind, const std::string& bytes, Certif
                                                : ReadCertificate(bytes, record, error);
 }
 
-std::string HexOf(const std::vector<BYTE>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (BYTE b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
-}
-
 std::string FormatLocal(std::time_t when, const char* format) {
     struct tm parts {};
     if (localtime_r(&when, &parts) == nullptr)
@@ -346,7 +330,7 @@ void CertificateStore::SetRootFolder(const std::filesystem::path& folder) {
 
 std::optional<CertificateStore::Kind> CertificateStore::KindOfName(std::string_view name) {
     for (const StoreFolderName& entry : kStoreFolders) {
-        if (EqualsNoCase(entry.name, name))
+        if (EqualsFolded(entry.name, name))
             return entry.kind;
     }
     return std::nullopt;
@@ -414,7 +398,7 @@ BOOL CertificateStore::Import(const std::filesystem::path& file, CertificateReco
         return FALSE;
     }
     // Named by thumbprint; a repeated import gets the next free number.
-    const std::string stem = HexOf(record.thumbprint);
+    const std::string stem = HexText(record.thumbprint);
     const std::string extension(m_kind == Kind::kMy ? kMyExtensions[0] : kRootExtensions[0]);
     const std::filesystem::path temporary =
         m_folder / ("." + stem + "." + std::to_string(getpid()) + ".importing");

@@ -1,5 +1,6 @@
 #include "platform/hive_store.h"
 
+#include "platform/case_fold.h"
 #include "platform/private_files.h"
 
 #include <atomic>
@@ -405,12 +406,8 @@ LONG HiveStore::Fail(int rc, const char* what) {
 }
 
 HiveStore::CacheKey HiveStore::MakeCacheKey(KeyId id, std::string_view name) {
-    CacheKey key{id, std::string(name)};
-    for (char& c : key.name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    // The same folding as the NOCASE collation of the name columns.
+    return CacheKey{id, FoldCase(name)};
 }
 
 std::size_t HiveStore::CacheKeyHash::operator()(const CacheKey& key) const {

@@ -1,29 +1,9 @@
 #include "platform/ndis_socket_protocol.h"
 
+#include "platform/le_bytes.h"
+
 namespace ndis_wire {
 namespace {
-
-class Writer {
-  public:
-    void U8(std::uint8_t v) { bytes_.push_back(v); }
-    void U16(std::uint16_t v) {
-        for (int i = 0; i < 2; ++i)
-            bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void U64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void Bytes(const std::uint8_t* p, std::size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
-    std::vector<std::uint8_t>& Result() { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 // Bounds-checked little-endian reads; any read past the end fails and sticks.
 class Reader {
@@ -36,21 +16,9 @@ class Reader {
         v = bytes_[pos_++];
         return true;
     }
-    bool U16(std::uint16_t& v) {
-        std::uint64_t w;
-        if (!Le(2, w))
-            return false;
-        v = static_cast<std::uint16_t>(w);
-        return true;
-    }
-    bool U32(std::uint32_t& v) {
-        std::uint64_t w;
-        if (!Le(4, w))
-            return false;
-        v = static_cast<std::uint32_t>(w);
-        return true;
-    }
-    bool U64(std::uint64_t& v) { return Le(8, v); }
+    bool U16(std::uint16_t& v) { return Take(2, LEReader(bytes_).U16(pos_, v)); }
+    bool U32(std::uint32_t& v) { return Take(4, LEReader(bytes_).U32(pos_, v)); }
+    bool U64(std::uint64_t& v) { return Take(8, LEReader(bytes_).U64(pos_, v)); }
     bool Bytes(std::size_t n, std::vector<std::uint8_t>& out) {
         if (!Has(n))
             return false;
@@ -73,12 +41,12 @@ class Reader {
             ok_ = false;
         return ok_;
     }
-    bool Le(std::size_t n, std::uint64_t& v) {
-        if (!Has(n))
+    // Moves past n bytes when the read at the cursor succeeded; a failed read sticks.
+    bool Take(std::size_t n, bool read) {
+        if (!ok_ || !read) {
+            ok_ = false;
             return false;
-        v = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            v |= std::uint64_t{bytes_[pos_ + i]} << (8 * i);
+        }
         pos_ += n;
         return true;
     }
@@ -118,7 +86,7 @@ std::vector<std::uint8_t> Encode(const Message& m) {
     if (m.version < kOldestVersion || m.version > kVersion)
         return {};
     const std::size_t maxBuffer = MaxBufferFor(m.version);
-    Writer w;
+    LEWriter w;
     w.U32(0);  // body length, patched below
     w.U8(m.version);
     w.U8(static_cast<std::uint8_t>(m.type));
@@ -182,18 +150,16 @@ std::vector<std::uint8_t> Encode(const Message& m) {
         default:
             return {};
     }
-    auto& bytes = w.Result();
-    const std::size_t body = bytes.size() - kLengthPrefix;
+    const std::size_t body = w.size() - kLengthPrefix;
     if (body > MaxBufferFor(m.version) + 64)
         return {};
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(body >> (8 * i));
-    return std::move(bytes);
+    w.PutU32At(0, static_cast<std::uint32_t>(body));
+    return w.Take();
 }
 
 std::optional<std::size_t> BodyLength(std::span<const std::uint8_t, kLengthPrefix> prefix) {
-    const std::size_t n = std::size_t{prefix[0]} | std::size_t{prefix[1]} << 8 |
-                          std::size_t{prefix[2]} << 16 | std::size_t{prefix[3]} << 24;
+    std::uint32_t n = 0;
+    LEReader(prefix).U32(0, n);
     if (n < kHeaderSize || n > kMaxFrameBody)
         return std::nullopt;
     return n;

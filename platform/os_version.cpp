@@ -1,8 +1,9 @@
 #include "platform/os_version.h"
 
+#include "platform/case_fold.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -53,9 +54,7 @@ int FamilyOfVersion(const PlatformVersion& version) {
 }
 
 std::optional<PlatformVersion> PlatformVersionFromName(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = FoldCase(name);
     for (const NamedVersion& named : kNamedVersions) {
         if (named.name == lower)
             return named.version;

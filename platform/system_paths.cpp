@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/case_fold.h"
 #include "platform/os_version.h"
 
 namespace {
@@ -22,18 +23,6 @@ constexpr FamilySystemDirectory kSystemDirectories[] = {
     {kOSWinMe, "C:\\WINDOWS\\SYSTEM"},   {kOSWin2000, "C:\\WINNT\\System32"},
     {kOSWinXP, "C:\\WINDOWS\\System32"}, {kOSWinNT4, "C:\\WINNT\\System32"},
 };
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::filesystem::path FromEnvironment() {
     if (const char* home = std::getenv("NETPANEL_HOME"); home != nullptr && *home != '\0') {
@@ -58,7 +47,7 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& folder, std:
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name))
+        if (EqualsFolded(entry, name))
             return it->path();
     }
     return exact;
@@ -95,7 +84,7 @@ std::filesystem::path MapWindowsPath(std::string_view windowsPath) {
         return {};
 
     std::string drive = "drive_";
-    drive += static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
+    drive += FoldCase(windowsPath[0]);
     std::filesystem::path result = home / drive;
     std::string_view rest = windowsPath.substr(2);
     while (!rest.empty()) {

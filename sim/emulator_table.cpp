@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "platform/case_fold.h"
 #include "sim/generic_emulator.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/rm415b/rm415b_emulator.h"
@@ -89,10 +89,7 @@ static_assert(NamesAreKeysAndUnique(), "model names are upper case and in one ro
 }  // namespace
 
 std::string EmulatorModelKey(std::string_view model) {
-    std::string key(model);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return key;
+    return UpperCase(model);
 }
 
 std::span<const EmulatorRow> GetEmulatorTable() {

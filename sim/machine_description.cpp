@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/bounded_file.h"
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 #include "sim/emulator_table.h"
 
@@ -96,30 +99,6 @@ T GetChoice(const json& value, const std::string& place,
     Fail(place, "must be one of " + names);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool ParseHex(std::string_view text, std::vector<BYTE>* out) {
-    if (text.size() % 2 != 0)
-        return false;
-    out->clear();
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out->push_back(static_cast<BYTE>(high * 16 + low));
-    }
-    return true;
-}
-
 std::vector<BYTE> StringData(const std::string& text) {
     std::vector<BYTE> data(text.begin(), text.end());
     data.push_back(0);
@@ -140,8 +119,8 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
         const auto number = GetInteger(value, place, -2147483648LL, 4294967295LL);
         const auto dword = static_cast<DWORD>(number);
         result.type = REG_DWORD;
-        for (int i = 0; i < 4; ++i)
-            result.data.push_back(static_cast<BYTE>(dword >> (8 * i)));
+        const auto bytes = U32Bytes(dword);
+        result.data.assign(bytes.begin(), bytes.end());
         return result;
     }
     if (value.is_object() && value.size() == 1) {
@@ -149,7 +128,7 @@ std::optional<RegistryValueDesc> ParseRegistryValue(const std::string& name, con
         const json& content = value.begin().value();
         if (kind == "hex" && content.is_string()) {
             result.type = REG_BINARY;
-            if (!ParseHex(content.get<std::string>(), &result.data)) {
+            if (!ParseHexBytes(content.get<std::string>(), &result.data)) {
                 Fail(Member(place, "hex"), "must be an even number of hex digits");
             }
             return result;
@@ -221,7 +200,7 @@ std::vector<BYTE> GetWepKey(const json& value, const std::string& place) {
         return key;
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
         key.assign(text.begin() + 1, text.end() - 1);
-    } else if (!ParseHex(text, &key)) {
+    } else if (!ParseHexBytes(text, &key)) {
         Fail(place, "must be hex digits or 'text'");
     }
     if (key.size() != 5 && key.size() != 13 && key.size() != 16) {
@@ -437,7 +416,7 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
             Fail(pskPlace, "only for security wpa-psk and wpa-none");
         net.psk = GetString(*v, pskPlace);
         std::vector<BYTE> raw;
-        const bool hex64 = net.psk.size() == 64 && ParseHex(net.psk, &raw);
+        const bool hex64 = net.psk.size() == 64 && ParseHexBytes(net.psk, &raw);
         if (!hex64 && (net.psk.size() < 8 || net.psk.size() > 63)) {
             Fail(pskPlace, "must be a passphrase of 8 to 63 characters or 64 hex digits");
         }
@@ -474,7 +453,7 @@ NetworkDesc ParseNetwork(const json& object, const std::string& place) {
     }
     if (const json* v = Find(object, "ies_hex")) {
         std::vector<BYTE> ies;
-        if (!ParseHex(GetString(*v, Member(place, "ies_hex")), &ies) || ies.size() > 2048) {
+        if (!ParseHexBytes(GetString(*v, Member(place, "ies_hex")), &ies) || ies.size() > 2048) {
             Fail(Member(place, "ies_hex"),
                  "must be up to 2048 bytes as an even number of hex digits");
         }
@@ -487,7 +466,7 @@ std::string AlnumOf(const std::string& text, bool upper) {
     std::string result;
     for (unsigned char c : text) {
         if (std::isalnum(c))
-            result += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+            result += upper ? UpperCaseChar(static_cast<char>(c)) : FoldCase(static_cast<char>(c));
     }
     return result.empty() ? std::string(upper ? "NIC" : "nic") : result;
 }
@@ -766,21 +745,16 @@ TimelineAction ParseAction(const json& object, const std::string& place, std::si
 
 void CheckUnique(const std::vector<AdapterDesc>& adapters, std::size_t index) {
     const AdapterDesc& a = adapters[index];
-    auto same = [](const std::string& x, const std::string& y) {
-        return std::equal(
-            x.begin(), x.end(), y.begin(), y.end(),
-            [](unsigned char p, unsigned char q) { return std::tolower(p) == std::tolower(q); });
-    };
     for (std::size_t j = 0; j < index; ++j) {
         const AdapterDesc& b = adapters[j];
         const std::string place = Element("adapters", index);
         if (a.instance == b.instance)
             Fail(Member(place, "instance"), "same as adapters[" + std::to_string(j) + "]");
-        if (same(a.netCfgInstanceId, b.netCfgInstanceId)) {
+        if (EqualsFolded(a.netCfgInstanceId, b.netCfgInstanceId)) {
             Fail(Member(place, "net_cfg_instance_id"),
                  "same as adapters[" + std::to_string(j) + "]");
         }
-        if (same(a.serviceName, b.serviceName)) {
+        if (EqualsFolded(a.serviceName, b.serviceName)) {
             Fail(Member(place, "service_name"), "same as adapters[" + std::to_string(j) + "]");
         }
         if (a.mac == b.mac)
@@ -828,10 +802,7 @@ void ParseDescription(const json& root, MachineDescription* out) {
             const std::string place = Member("services", item.key());
             if (item.key().empty())
                 Fail(place, "empty name");
-            std::string upper = item.key();
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](unsigned char c) { return std::toupper(c); });
-            if (!described.insert(upper).second)
+            if (!described.insert(UpperCase(item.key())).second)
                 Fail(place, "service described twice");
             desc.services.push_back(ParseService(item.key(), item.value(), place));
         }
@@ -963,8 +934,8 @@ bool ParseMacAddress(std::string_view text, MacAddress* out) {
         return false;
     MacAddress mac{};
     for (std::size_t i = 0; i < 6; ++i) {
-        const int high = HexDigit(text[i * 3]);
-        const int low = HexDigit(text[i * 3 + 1]);
+        const int high = HexDigitValue(text[i * 3]);
+        const int low = HexDigitValue(text[i * 3 + 1]);
         if (high < 0 || low < 0)
             return false;
         if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-')

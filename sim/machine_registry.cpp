@@ -1,10 +1,11 @@
 #include "sim/machine_registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
+#include "platform/case_fold.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 
 namespace {
@@ -19,12 +20,6 @@ constexpr char kTcpipInterfaces[] =
 constexpr char kNetTrans9x[] = "System\\CurrentControlSet\\Services\\Class\\NetTrans\\";
 constexpr char kWzcInterfaces[] = "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\";
 constexpr char kMstcp9x[] = "System\\CurrentControlSet\\Services\\VxD\\MSTCP";
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 // An open key that closes itself.
 class Key {
@@ -73,9 +68,8 @@ class Writer {
         Raw(key, name, type, data);
     }
     void Number(const Key& key, const std::string& name, DWORD value) {
-        Raw(key, name, REG_DWORD,
-            {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-             static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)});
+        const auto bytes = U32Bytes(value);
+        Raw(key, name, REG_DWORD, {bytes.begin(), bytes.end()});
     }
     void Multi(const Key& key, const std::string& name, const std::vector<std::string>& entries) {
         std::vector<BYTE> data;
@@ -154,7 +148,7 @@ void WriteAdapter9x(Writer& w, const AdapterDesc& adapter, std::size_t position,
     w.Tree(key.get(), adapter.registry);
 
     // The device's enumerator key binds it to TCP/IP, whose instance holds the address settings.
-    const std::string matching = Upper(adapter.matchingId);
+    const std::string matching = UpperCase(adapter.matchingId);
     const auto slash = matching.find('\\');
     if (slash == std::string::npos || slash == 0 || slash + 1 == matching.size())
         return;
@@ -296,7 +290,7 @@ bool BuildMachineRegistry(const MachineDescription& desc, int family, std::strin
     Writer w;
     bool wzcInstalled = false;
     for (const ServiceDesc& service : desc.services) {
-        if (Upper(service.name) == "WZCSVC" && service.installed)
+        if (UpperCase(service.name) == "WZCSVC" && service.installed)
             wzcInstalled = true;
     }
     // The family's enumeration base exists even on a machine without adapters.

@@ -1,5 +1,6 @@
 #include "sim/request_capture.h"
 
+#include "platform/hex_text.h"
 #include "platform/private_files.h"
 
 #include <cstdio>
@@ -9,14 +10,7 @@
 namespace {
 
 std::string Hex(const BYTE* data, DWORD size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    for (DWORD i = 0; i < size; ++i) {
-        text += kDigits[data[i] >> 4];
-        text += kDigits[data[i] & 0xF];
-    }
-    return text;
+    return HexText(std::span(data, size), HexCase::kLower);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/byte_writer.h"
+#include "platform/le_bytes.h"
 #include "sim/ndis_oids.h"
 
 namespace {
@@ -55,13 +55,13 @@ bool IsAnySsid(const std::vector<BYTE>& ssid) {
     return ssid.empty() || ssid == kAny;
 }
 
-void WriteSsidRecord(ByteWriter& out, const std::vector<BYTE>& ssid) {
+void WriteSsidRecord(LEWriter& out, const std::vector<BYTE>& ssid) {
     out.U32(static_cast<DWORD>(ssid.size()));
     out.Bytes(ssid);
     out.Zeros(32 - ssid.size());
 }
 
-void WriteConfiguration(ByteWriter& out, DWORD beaconPeriod, DWORD atimWindow, DWORD dsConfigKhz) {
+void WriteConfiguration(LEWriter& out, DWORD beaconPeriod, DWORD atimWindow, DWORD dsConfigKhz) {
     out.U32(kConfigurationSize);
     out.U32(beaconPeriod);
     out.U32(atimWindow);
@@ -70,7 +70,7 @@ void WriteConfiguration(ByteWriter& out, DWORD beaconPeriod, DWORD atimWindow, D
     out.Zeros(12);
 }
 
-void WriteWpaSuite(ByteWriter& out, BYTE type) {
+void WriteWpaSuite(LEWriter& out, BYTE type) {
     const BYTE suite[] = {0x00, 0x50, 0xF2, type};
     out.Bytes(suite, sizeof suite);
 }
@@ -352,14 +352,14 @@ NdisRequestResult SimDriver::Answer(BYTE* buffer, DWORD length, const std::vecto
 }
 
 NdisRequestResult SimDriver::AnswerU32(BYTE* buffer, DWORD length, DWORD value) {
-    ByteWriter out;
+    LEWriter out;
     out.U32(value);
     return Answer(buffer, length, out.bytes());
 }
 
 NdisRequestResult SimDriver::QueryStandard(DWORD oid, BYTE* buffer, DWORD length) {
     const DriverState& s = state_;
-    ByteWriter out;
+    LEWriter out;
     switch (oid) {
         case OID_GEN_LINK_SPEED:
             return AnswerU32(buffer, length, s.associated ? LinkSpeedOf(s.bss.band) : 0);
@@ -577,7 +577,7 @@ NdisRequestResult SimDriver::SetStandard(DWORD oid, const BYTE* buffer, DWORD le
 }
 
 std::vector<BYTE> SimDriver::BuildIEs(const NetworkDesc& net) {
-    ByteWriter out;
+    LEWriter out;
     out.U8(0);  // SSID
     if (net.hidden) {
         out.U8(0);
@@ -613,7 +613,7 @@ std::vector<BYTE> SimDriver::BuildIEs(const NetworkDesc& net) {
     const bool wpa = net.security == Security::kWpaPsk || net.security == Security::kWpaEap ||
                      net.security == Security::kWpaNone;
     if (wpa) {
-        ByteWriter element;
+        LEWriter element;
         WriteWpaSuite(element, 1);  // OUI and type of the WPA element
         element.U16(1);             // version
         const BYTE group = net.tkip ? 2 : 4;
@@ -641,7 +641,7 @@ std::vector<BYTE> SimDriver::BuildIEs(const NetworkDesc& net) {
 
 std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& networks,
                                             bool extended) {
-    ByteWriter out;
+    LEWriter out;
     out.U32(static_cast<DWORD>(networks.size()));
     for (const NetworkDesc& net : networks) {
         const std::size_t start = out.size();
@@ -662,7 +662,7 @@ std::vector<BYTE> SimDriver::BuildBssidList(const std::vector<NetworkDesc>& netw
             if (net.ies) {
                 ies = *net.ies;
             } else {
-                ByteWriter fixed;
+                LEWriter fixed;
                 fixed.Zeros(8);  // timestamp
                 fixed.U16(100);  // beacon interval
                 WORD capability = net.mode == NetworkMode::kAdhoc ? 0x0002 : 0x0001;
@@ -691,7 +691,7 @@ std::vector<BYTE> SimDriver::AssociationInformation() const {
         asSent.hidden = false;
         requestIEs = BuildIEs(asSent);
     }
-    ByteWriter out;
+    LEWriter out;
     out.U32(0);                          // length, filled below
     out.U16(s.associated ? 0x0007 : 0);  // capabilities, listen interval, current AP present
     WORD capability = s.associated && s.bss.mode == NetworkMode::kAdhoc ? 0x0002 : 0x0001;

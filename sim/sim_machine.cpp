@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "platform/authenticator_transport.h"
+#include "platform/case_fold.h"
 #include "platform/clock.h"
 #include "platform/file_version.h"
 #include "platform/private_files.h"
@@ -22,16 +22,6 @@
 #include "sim/radius/radius_eap_backend.h"
 
 namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
-}
 
 const char* SecurityName(Security security) {
     switch (security) {
@@ -348,7 +338,7 @@ std::uint64_t SimMachine::OpenDevice(const std::string& deviceName) {
     for (std::size_t i = 0; i < drivers_.size(); ++i) {
         SimDriver& driver = *drivers_[i];
         if (!driver.hasDriver() || !driver.present() ||
-            !SameNoCase(driver.deviceName(), deviceName)) {
+            !EqualsFolded(driver.deviceName(), deviceName)) {
             continue;
         }
         const std::uint64_t handle = nextHandle_++;
@@ -447,7 +437,7 @@ bool SimMachine::RestartAdapter(std::size_t adapter) {
 }
 
 std::string SimMachine::InstanceIdLocked(std::size_t adapter) const {
-    return Upper(drivers_[adapter]->desc().matchingId) + "\\NP&" +
+    return UpperCase(drivers_[adapter]->desc().matchingId) + "\\NP&" +
            drivers_[adapter]->desc().instance;
 }
 
@@ -511,7 +501,7 @@ BOOL SimMachine::DeviceFacade::ListPresentNetDevices(std::vector<NetDeviceInfo>*
             continue;
         NetDeviceInfo info;
         info.instanceId = machine_.InstanceIdLocked(i);
-        const std::string id = Upper(driver.desc().matchingId);
+        const std::string id = UpperCase(driver.desc().matchingId);
         info.hardwareIds.push_back(id);
         if (auto rev = id.find("&REV_"); rev != std::string::npos)
             info.hardwareIds.push_back(id.substr(0, rev));
@@ -526,7 +516,7 @@ BOOL SimMachine::DeviceFacade::RestartDevice(const std::string& instanceId) {
         std::lock_guard lock(machine_.mutex_);
         machine_.SyncLocked();
         for (std::size_t i = 0; i < machine_.drivers_.size(); ++i) {
-            if (SameNoCase(machine_.InstanceIdLocked(i), instanceId))
+            if (EqualsFolded(machine_.InstanceIdLocked(i), instanceId))
                 found = i;
         }
     }

@@ -1,15 +1,10 @@
 #include "sim/sim_services.h"
 
+#include "platform/case_fold.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::toupper(x) == std::toupper(y);
-    });
-}
 
 const char* StateName(DWORD state) {
     switch (state) {
@@ -41,7 +36,7 @@ void SimServices::Install(const ServiceDesc& desc) {
 
 SimServices::Service* SimServices::Find(const std::string& name) {
     auto it = std::find_if(services_.begin(), services_.end(),
-                           [&](const Service& s) { return SameName(s.desc.name, name); });
+                           [&](const Service& s) { return EqualsFolded(s.desc.name, name); });
     return it == services_.end() ? nullptr : &*it;
 }
 
@@ -57,7 +52,7 @@ void SimServices::Fill(const Service& service, std::uint64_t nowMs, SERVICE_STAT
         return;
     *status = SERVICE_STATUS{};
     const bool driver =
-        SameName(service.desc.name, "PCANDIS5") || SameName(service.desc.name, "MDC8021X");
+        EqualsFolded(service.desc.name, "PCANDIS5") || EqualsFolded(service.desc.name, "MDC8021X");
     status->dwServiceType = driver ? SERVICE_KERNEL_DRIVER : SERVICE_WIN32_SHARE_PROCESS;
     status->dwCurrentState = service.state;
     status->dwControlsAccepted = service.state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
@@ -119,7 +114,7 @@ LONG SimServices::Stop(const std::string& name, std::uint64_t nowMs, SERVICE_STA
 
 LONG SimServices::Delete(const std::string& name) {
     auto it = std::find_if(services_.begin(), services_.end(),
-                           [&](const Service& s) { return SameName(s.desc.name, name); });
+                           [&](const Service& s) { return EqualsFolded(s.desc.name, name); });
     if (it == services_.end())
         return ERROR_SERVICE_DOES_NOT_EXIST;
     services_.erase(it);

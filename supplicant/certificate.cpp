@@ -1,9 +1,9 @@
 #include "supplicant/certificate.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "config/text_helpers.h"
+#include "platform/case_fold.h"
 #include "platform/certificate_store.h"
 #include "platform/trace.h"
 
@@ -32,11 +32,9 @@ CertificateDescription DescriptionOf(const CertificateRecord& record, bool withR
     return description;
 }
 
-// "MY" compared without regard to case on its first three characters (so "My" and "my" count).
+// "MY" compared without regard to case (so "My" and "my" count).
 bool IsPersonalStoreName(std::string_view name) {
-    const std::string_view prefix = name.substr(0, 3);
-    return prefix.size() == 2 && std::tolower(static_cast<unsigned char>(prefix[0])) == 'm' &&
-           std::tolower(static_cast<unsigned char>(prefix[1])) == 'y';
+    return EqualsFolded(name, "MY");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "adapter/nic.h"
 #include "adapter/nic_bss_description.h"
+#include "adapter/radio_conversions.h"
 #include "config/nic_profile_ip_setting.h"
 #include "tools/terminal_text.h"
 
@@ -135,7 +136,7 @@ nlohmann::json ScanEntryJson(CNICBSSDescription& bss) {
             {"privacy", bss.Privacy != 0},
             {"rssi", bss.Rssi},
             // The survey shows no signal for ad hoc cells.
-            {"signal", infrastructure ? nlohmann::json(SurveySignal(bss.Rssi)) : nullptr},
+            {"signal", infrastructure ? nlohmann::json(SignalFromRSSI(bss.Rssi)) : nullptr},
             {"radio_type", bss.m_dwRadioType},
             {"rates_text", SurveyRatesText(bss.SupportedRates, sizeof bss.SupportedRates)},
             {"wpa_usable", bss.m_bWPA != FALSE},
@@ -271,7 +272,7 @@ void PrintScanText(std::ostream& out, CNIC& nic) {
         rows.push_back({SurveySSID(bss), FormatMac(bss.MacAddress), std::to_string(bss.m_ucChannel),
                         infrastructure ? "Infrastructure" : "Ad-Hoc",
                         SurveySecurity(bss, wpaCapable),
-                        infrastructure ? std::to_string(SurveySignal(bss.Rssi)) + "%" : "",
+                        infrastructure ? std::to_string(SignalFromRSSI(bss.Rssi)) + "%" : "",
                         std::to_string(bss.Rssi) + " dBm",
                         SurveyRatesText(bss.SupportedRates, sizeof bss.SupportedRates)});
     }

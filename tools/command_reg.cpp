@@ -1,5 +1,4 @@
 // netpanelctl reg export | import | query: the hives as registry-editor text, and their values.
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +6,15 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/registry_text.h"
 #include "platform/bounded_file.h"
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 #include "tools/command_table.h"
 #include "tools/json_text.h"
@@ -54,7 +57,7 @@ constexpr TypeName kTypeNames[] = {
 
 bool RootByName(const std::string& name, HKEY* root) {
     for (const RootAlias& alias : kRootAliases) {
-        if (strcasecmp(alias.name, name.c_str()) == 0) {
+        if (EqualsFolded(alias.name, name)) {
             *root = alias.root;
             return true;
         }
@@ -106,14 +109,13 @@ std::string TypeText(DWORD type) {
     return text;
 }
 
-std::string HexText(const std::string& data) {
-    std::string out;
-    char digits[4];
-    for (char c : data) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
-        out += digits;
-    }
-    return out;
+// The number of a REG_DWORD value of four bytes.
+std::optional<DWORD> DwordValue(DWORD type, const std::string& data) {
+    DWORD value = 0;
+    const LEReader reader({reinterpret_cast<const BYTE*>(data.data()), data.size()});
+    if (type != REG_DWORD || data.size() != 4 || !reader.U32(0, value))
+        return std::nullopt;
+    return value;
 }
 
 // The value as a person reads it: strings as text, numbers in hex, the rest as hex bytes.
@@ -134,12 +136,9 @@ std::string DataText(DWORD type, const std::string& data) {
         }
         return out;
     }
-    if (type == REG_DWORD && data.size() == 4) {
-        DWORD value = 0;
-        for (int i = 3; i >= 0; --i)
-            value = value << 8 | static_cast<unsigned char>(data[i]);
+    if (const auto value = DwordValue(type, data)) {
         char text[16];
-        std::snprintf(text, sizeof text, "0x%x", value);
+        std::snprintf(text, sizeof text, "0x%x", *value);
         return text;
     }
     return HexText(data);
@@ -201,7 +200,7 @@ int Query(ToolContext& context, const std::string& rootOption, const std::string
     if (valueGiven) {
         std::vector<Value> chosen;
         for (Value& value : values) {
-            if (strcasecmp(value.name.c_str(), valueName.c_str()) == 0)
+            if (EqualsFolded(value.name, valueName))
                 chosen.push_back(std::move(value));
         }
         if (chosen.empty())
@@ -217,8 +216,8 @@ int Query(ToolContext& context, const std::string& rootOption, const std::string
                                     {"type_code", value.type},
                                     {"size", value.data.size()},
                                     {"hex", HexText(value.data)}};
-            if (value.type == REG_DWORD && value.data.size() == 4) {
-                entry["data"] = std::stoul(DataText(value.type, value.data), nullptr, 16);
+            if (const auto number = DwordValue(value.type, value.data)) {
+                entry["data"] = *number;
             } else {
                 entry["data"] = DataText(value.type, value.data);
             }

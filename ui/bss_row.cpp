@@ -1,11 +1,12 @@
 #include "ui/bss_row.h"
 
 #include "adapter/nic_bss_description.h"
+#include "adapter/radio_conversions.h"
 #include "core/presentation_text.h"
 #include "ui/string_table.h"
 
 int SurveyChannel(const CNICBSSDescription& bss) {
-    const int channel = SurveyChannelFromKHz(bss.Configuration.DSConfig);
+    const int channel = ChannelFromFrequency(bss.Configuration.DSConfig);
     return channel != 0 ? channel : bss.m_ucChannel;
 }
 
@@ -18,7 +19,7 @@ std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool
     row[3] = LoadString(infrastructure ? 3 : 5);
     row[4] = QString::fromStdString(SurveySecurity(bss, wpaCapable));
     if (infrastructure)
-        row[5] = QStringLiteral("%1%").arg(SurveySignal(bss.Rssi));
+        row[5] = QStringLiteral("%1%").arg(static_cast<int>(SignalFromRSSI(bss.Rssi)));
     row[6] = QString::fromStdString(SurveyRatesText(bss.SupportedRates, sizeof bss.SupportedRates));
     return row;
 }

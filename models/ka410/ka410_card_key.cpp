@@ -3,6 +3,7 @@
 #include "config/crypto.h"
 #include "config/random_source.h"
 #include "config/text_helpers.h"
+#include "platform/hex_text.h"
 
 std::vector<BYTE> EncipherKA410Key(std::span<const BYTE> key, std::string_view cardId) {
     if (key.empty() || cardId.empty())
@@ -28,14 +29,13 @@ std::string GenerateKA410CardId() {
         b = static_cast<BYTE>(RandomNumber() & 0xFF);
     bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(kKA410CardIdLength);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text.push_back('-');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
+        text.push_back(HexDigitChar(bytes[i] >> 4, HexCase::kLower));
+        text.push_back(HexDigitChar(bytes[i], HexCase::kLower));
     }
     return text;
 }

@@ -1,9 +1,9 @@
 #include "models/ka410/ka410_driver_params.h"
 
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
 #include "models/ka410/ka410_card_key.h"
 #include "models/ka410/ka410_tables.h"
-#include "models/model_conversions.h"
 #include "platform/trace.h"
 
 namespace {
@@ -144,7 +144,7 @@ void ReadAdHocChannel(CRegistry& r, const char* n, CNICProfile& p) {
     const DWORD mhz = Number(r, n);
     if (!IsAdHoc(p) || mhz == 0)
         return;
-    const BYTE channel = FrequencyToChannel(mhz * 1000);
+    const BYTE channel = ChannelFromFrequency(mhz * 1000);
     if (channel != 0)
         p.m_ucChannel = channel;
 }

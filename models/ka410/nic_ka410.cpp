@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
 #include "models/ka410/ka410_card_key.h"
 #include "models/ka410/ka410_driver_params.h"
 #include "models/ka410/ka410_tables.h"
-#include "models/model_conversions.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
@@ -137,7 +137,7 @@ BOOL CNICKA410::UpdateDynamicStatus(BOOL* changed) {
         return FALSE;
 
     Track(m_dwModelWord1, NetworkTypeOfChannelWord(status.dwChannel, m_dwConfigVersion), changed);
-    BYTE channel = FrequencyToChannel(static_cast<DWORD>(status.ChannelMHz()) * 1000);
+    BYTE channel = ChannelFromFrequency(static_cast<DWORD>(status.ChannelMHz()) * 1000);
     if (!IsValidChannel(channel))
         channel = 0;
     Track(m_ucCurrentChannel, channel, changed);
@@ -172,7 +172,7 @@ BOOL CNICKA410::UpdateDynamicStatus(BOOL* changed) {
 
     // Raw signal in dBm + 95; counted in 64 bits so no raw value overflows.
     const LONGLONG dbm = static_cast<LONGLONG>(static_cast<LONG>(status.dwRawSignal)) - 95;
-    StoreSignal(static_cast<LONG>(dbm < kModelMinRSSI ? kModelMinRSSI : dbm), changed);
+    StoreSignal(static_cast<LONG>(dbm < kMinRSSI ? kMinRSSI : dbm), changed);
     return TRUE;
 }
 
@@ -226,7 +226,7 @@ BOOL CNICKA410::UpdateAvailableBSS() {
         DWORD value = 0;
         if (entry.MHz() < 5001) {
             band = (entry.Flags() & 0x400) ? 2 : 1;
-            value = FrequencyToChannel(static_cast<DWORD>(entry.MHz()) * 1000);
+            value = ChannelFromFrequency(static_cast<DWORD>(entry.MHz()) * 1000);
         } else {
             band = (entry.Flags() & 0x100) ? 4 : 3;
             value = entry.MHz();

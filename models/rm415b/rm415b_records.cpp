@@ -64,8 +64,7 @@ void RM415BConfigRecord::SetSSID(const std::string& ssid) {
 }
 
 void RM415BConfigRecord::SetU16(std::size_t offset, WORD value) {
-    bytes.at(offset) = static_cast<BYTE>(value);
-    bytes.at(offset + 1) = static_cast<BYTE>(value >> 8);
+    StoreU16(bytes, offset, value);
 }
 
 BOOL DecodeRM415BConfig(std::span<const BYTE> answer, RM415BConfigRecord& out) {

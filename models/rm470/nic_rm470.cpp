@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "adapter/regulatory_domain.h"
 #include "config/registry.h"
-#include "models/model_conversions.h"
 #include "models/rm470/rm470_driver_params.h"
 #include "platform/clock.h"
 #include "platform/le_bytes.h"
@@ -141,7 +141,7 @@ BOOL CNICRM470::UpdateDynamicStatus(BOOL* changed) {
         if (QueryULong(OID_802_11_RSSI, rssi)) {
             const LONG clamped = ClampRSSI(static_cast<LONG>(rssi));
             Track(m_lRSSI, clamped, changed);
-            Track(m_ucSignal, SignalPercent(clamped), changed);
+            Track(m_ucSignal, SignalFromRSSI(clamped), changed);
         }
         BYTE quality = 0;
         ULONG written = 0;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "adapter/regulatory_domain.h"
 #include "config/registry.h"
 #include "models/channel_frequency.h"
-#include "models/model_conversions.h"
 #include "models/rm880/rm880_driver_params.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
@@ -128,7 +128,7 @@ BOOL CNICRM880::UpdateDynamicStatus(BOOL* changed) {
         Trace("Query current channel fail\n");
         return FALSE;
     }
-    BYTE channel = FrequencyToChannel(kHz);
+    BYTE channel = ChannelFromFrequency(kHz);
     if (!IsValidChannel(channel))
         channel = 0;
     Track(m_ucCurrentChannel, channel, changed);
@@ -177,7 +177,7 @@ BOOL CNICRM880::UpdateDynamicStatus(BOOL* changed) {
         if (QueryULong(OID_802_11_RSSI, rssi)) {
             const LONG clamped = ClampRSSI(static_cast<LONG>(rssi));
             Track(m_lRSSI, clamped, changed);
-            Track(m_ucSignal, SignalPercent(clamped), changed);
+            Track(m_ucSignal, SignalFromRSSI(clamped), changed);
         } else {
             Track(m_ucSignal, 0, changed);
         }

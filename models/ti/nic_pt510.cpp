@@ -11,9 +11,7 @@ namespace {
 
 constexpr DWORD kPT510RadioOn = 3;
 constexpr DWORD kWirelessModeBG = 0x06;
-constexpr DWORD kKeyLengths[] = {40, 104};
 constexpr DWORD kMediaConnected = 1;
-constexpr DWORD kNetworkModeLimit = 3;
 
 bool RadioIsOn(DWORD state) {
     return state == kPT510RadioOn;
@@ -51,21 +49,8 @@ BOOL CNICPT510::ReadChannelList() {
 }
 
 BOOL CNICPT510::UpdateStaticStatus() {
-    BOOL result = TRUE;
-    m_dwWirelessMode = kWirelessModeBG;
-    if (!ReadDriverText())
-        result = FALSE;
-    if (!ReadFirmwareVersion())
-        result = FALSE;
-    if (!ReadChannelList())
-        result = FALSE;
-    if (!ReadSupportedRates())
-        result = FALSE;
-    m_aSupportedKeyLength.assign(std::begin(kKeyLengths), std::end(kKeyLengths));
-    m_bWPACapable = QueryAssociationInformation();
-    ProbeSupportedEncryption();
-    m_abCapability = {TRUE, TRUE, TRUE, TRUE, TRUE};
-    return result;
+    return ReadTIStaticStatus(
+        kWirelessModeBG, [this] { return ReadChannelList(); }, TRUE);
 }
 
 BOOL CNICPT510::UpdateDynamicStatus(BOOL* changed) {
@@ -91,26 +76,15 @@ BOOL CNICPT510::UpdateDynamicStatus(BOOL* changed) {
     }
     Track(m_MediaState, NdisMediaStateConnected, changed);
 
-    DWORD mode = 0;
-    if (!QuerySized(OID_802_11_INFRASTRUCTURE_MODE, 4, mode) || mode >= kNetworkModeLimit)
+    if (!ReadNetworkMode(changed))
         return FALSE;
-    if (SetNetworkMode(mode))
-        *changed = TRUE;
     std::string ssid;
     if (!ReadSSID(ssid))
         return FALSE;
     Track(m_strSSID, ssid, changed);
 
-    DWORD wepStatus = 0;
-    if (!QuerySized(OID_802_11_WEP_STATUS, 4, wepStatus))
+    if (!ReadPrivacyAndPower(changed))
         return FALSE;
-    Track(m_dwWEPStatus, wepStatus, changed);
-    Track(m_bPrivacyOn, wepStatus == 0 ? TRUE : FALSE, changed);
-    if (const auto auth = QueryAuthenticationMode())
-        Track(m_dwAuthenticationMode, *auth, changed);
-    DWORD power = 0;
-    if (QuerySized(OID_802_11_POWER_MODE, 4, power))
-        Track(m_dwPowerMode, power, changed);
 
     if (!ReadBSSID(changed))
         return FALSE;

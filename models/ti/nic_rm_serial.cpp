@@ -14,9 +14,7 @@
 namespace {
 
 constexpr DWORD kWirelessModeB = 0x02;
-constexpr DWORD kKeyLengths[] = {40, 104};
 constexpr DWORD kMediaConnected = 1;
-constexpr DWORD kNetworkModeLimit = 3;
 constexpr DWORD kNdisAuthShared = 1;
 constexpr ULONG kBssidListHeader = 4;
 
@@ -139,21 +137,8 @@ BOOL CNICRMSerial::ReadRegulatoryDomain() {
 }
 
 BOOL CNICRMSerial::UpdateStaticStatus() {
-    BOOL result = TRUE;
-    m_dwWirelessMode = kWirelessModeB;
-    if (!ReadDriverText())
-        result = FALSE;
-    if (!ReadFirmwareVersion())
-        result = FALSE;
-    if (!ReadRegulatoryDomain())
-        result = FALSE;
-    if (!ReadSupportedRates())
-        result = FALSE;
-    m_aSupportedKeyLength.assign(std::begin(kKeyLengths), std::end(kKeyLengths));
-    m_bWPACapable = QueryAssociationInformation();
-    ProbeSupportedEncryption();
-    m_abCapability = {TRUE, TRUE, TRUE, TRUE, FALSE};
-    return result;
+    return ReadTIStaticStatus(
+        kWirelessModeB, [this] { return ReadRegulatoryDomain(); }, FALSE);
 }
 
 BOOL CNICRMSerial::UpdateDynamicStatus(BOOL* changed) {
@@ -180,22 +165,11 @@ BOOL CNICRMSerial::UpdateDynamicStatus(BOOL* changed) {
     }
     Track(m_MediaState, NdisMediaStateConnected, changed);
 
-    DWORD wepStatus = 0;
-    if (!QuerySized(OID_802_11_WEP_STATUS, 4, wepStatus))
+    if (!ReadPrivacyAndPower(changed))
         return FALSE;
-    Track(m_dwWEPStatus, wepStatus, changed);
-    Track(m_bPrivacyOn, wepStatus == 0 ? TRUE : FALSE, changed);
-    if (const auto auth = QueryAuthenticationMode())
-        Track(m_dwAuthenticationMode, *auth, changed);
-    DWORD power = 0;
-    if (QuerySized(OID_802_11_POWER_MODE, 4, power))
-        Track(m_dwPowerMode, power, changed);
 
-    DWORD mode = 0;
-    if (!QuerySized(OID_802_11_INFRASTRUCTURE_MODE, 4, mode) || mode >= kNetworkModeLimit)
+    if (!ReadNetworkMode(changed))
         return FALSE;
-    if (SetNetworkMode(mode))
-        *changed = TRUE;
 
     std::string ssid;
     if (!ReadSSID(ssid))

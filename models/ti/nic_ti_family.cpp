@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "adapter/ndis_oids.h"
+#include "adapter/radio_conversions.h"
 #include "config/registry.h"
-#include "models/model_conversions.h"
 #include "platform/le_bytes.h"
 #include "platform/trace.h"
 
@@ -49,8 +49,7 @@ BOOL CNICTIFamily::Query4Else2(DWORD oid, DWORD& value) {
 BOOL CNICTIFamily::SetSized(DWORD oid, DWORD value, ULONG size) {
     BYTE buffer[4] = {};
     size = std::min<ULONG>(size, sizeof buffer);
-    for (ULONG i = 0; i < size; ++i)
-        buffer[i] = static_cast<BYTE>(value >> (8 * i));
+    StoreLE(buffer, 0, value, size);
     ULONG used = 0;
     return NdisRequest(oid, buffer, size, &used, FALSE);
 }
@@ -237,5 +236,50 @@ BOOL CNICTIFamily::LoadDefaultProfile(CNICProfile* out) {
         !registry.OpenKeyReadOnly("\\" + GetRegistryKey() + "\\defaults"))
         return FALSE;
     m_Coding.read(registry, *out);
+    return TRUE;
+}
+
+BOOL CNICTIFamily::ReadTIStaticStatus(DWORD wirelessMode, const std::function<BOOL()>& readChannels,
+                                      BOOL lastCapability) {
+    static constexpr DWORD kKeyLengths[] = {40, 104};
+    BOOL result = TRUE;
+    m_dwWirelessMode = wirelessMode;
+    if (!ReadDriverText())
+        result = FALSE;
+    if (!ReadFirmwareVersion())
+        result = FALSE;
+    if (!readChannels())
+        result = FALSE;
+    if (!ReadSupportedRates())
+        result = FALSE;
+    m_aSupportedKeyLength.assign(std::begin(kKeyLengths), std::end(kKeyLengths));
+    m_bWPACapable = QueryAssociationInformation();
+    ProbeSupportedEncryption();
+    m_abCapability = {TRUE, TRUE, TRUE, TRUE, lastCapability};
+    return result;
+}
+
+BOOL CNICTIFamily::ReadPrivacyAndPower(BOOL* changed) {
+    DWORD wepStatus = 0;
+    if (!QuerySized(OID_802_11_WEP_STATUS, 4, wepStatus))
+        return FALSE;
+    Track(m_dwWEPStatus, wepStatus, changed);
+    Track(m_bPrivacyOn, wepStatus == 0 ? TRUE : FALSE, changed);
+    if (const auto auth = QueryAuthenticationMode())
+        Track(m_dwAuthenticationMode, *auth, changed);
+    DWORD power = 0;
+    if (QuerySized(OID_802_11_POWER_MODE, 4, power))
+        Track(m_dwPowerMode, power, changed);
+    return TRUE;
+}
+
+BOOL CNICTIFamily::ReadNetworkMode(BOOL* changed) {
+    // Ad hoc, infrastructure and automatic.
+    static constexpr DWORD kNetworkModeLimit = 3;
+    DWORD mode = 0;
+    if (!QuerySized(OID_802_11_INFRASTRUCTURE_MODE, 4, mode) || mode >= kNetworkModeLimit)
+        return FALSE;
+    if (SetNetworkMode(mode))
+        *changed = TRUE;
     return TRUE;
 }

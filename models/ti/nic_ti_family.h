@@ -5,6 +5,7 @@
 // model's coding, and the last applied profile. It adds no virtual operations.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "config/nic_profile.h"
@@ -44,8 +45,19 @@ class CNICTIFamily : public CNICModelDriver {
     // Lists the encryption values the driver accepts, then sets the kept value back.
     void ProbeSupportedEncryption();
 
+    // The static status both drivers read, in this order: driver text, firmware version, the
+    // channels (readChannels: the model's own source), rates, then key lengths, WPA capability,
+    // encryption and capabilities. FALSE when any of the four reads failed.
+    BOOL ReadTIStaticStatus(DWORD wirelessMode, const std::function<BOOL()>& readChannels,
+                            BOOL lastCapability);
+
     // Dynamic reads both drivers share.
     BOOL ReadCurrentChannel(BOOL* changed);
+    // The WEP status (and from it privacy), the authentication mode and the power mode; FALSE when
+    // the WEP status cannot be read.
+    BOOL ReadPrivacyAndPower(BOOL* changed);
+    // The network mode; FALSE when it cannot be read or is not one of the three modes.
+    BOOL ReadNetworkMode(BOOL* changed);
     // Link quality 0-15 as a percentage; nullopt when the driver does not answer.
     std::optional<BYTE> ReadLinkQuality();
     BOOL QueryTallyBlock(TITallyBlock& block);

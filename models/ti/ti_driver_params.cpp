@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "adapter/radio_conversions.h"
 #include "config/random_source.h"
 #include "config/registry.h"
 #include "config/text_helpers.h"
 #include "models/channel_frequency.h"
-#include "models/model_conversions.h"
 #include "models/ti/ti_records.h"
 #include "platform/trace.h"
 
@@ -148,7 +148,7 @@ void ReadRTS(CRegistry& r, const char* n, CNICProfile& p) {
 
 // PT-510 readers.
 void ReadDSFreq(CRegistry& r, const char* n, CNICProfile& p) {
-    p.m_ucChannel = FrequencyToChannel(Number(r, n));
+    p.m_ucChannel = ChannelFromFrequency(Number(r, n));
 }
 void ReadConfigProfile(CRegistry& r, const char* n, CNICProfile& p) {
     if (!IsAdHoc(p)) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "models/model_conversions.h"
+#include "adapter/radio_conversions.h"
 #include "platform/le_bytes.h"
 
 namespace {
@@ -51,7 +51,7 @@ std::optional<TIChannelList> DecodeTIChannelList(std::span<const BYTE> bytes) {
     for (std::size_t offset = 0; offset + 4 <= bytes.size(); offset += 4) {
         DWORD kHz = 0;
         reader.U32(offset, kHz);
-        const BYTE channel = FrequencyToChannel(kHz);
+        const BYTE channel = ChannelFromFrequency(kHz);
         if (channel == 0)
             continue;
         list.channels.push_back(channel);
@@ -114,8 +114,7 @@ std::vector<BYTE> EncodeTIItemSet(DWORD item, DWORD value, DWORD length) {
     PutU32(record, 0, item);
     PutU32(record, kTIItemSetStatus, 0);
     PutU32(record, kTIItemSetLength, length);
-    for (DWORD i = 0; i < length && i < 4; ++i)
-        record[kTIItemSetData + i] = static_cast<BYTE>(value >> (8 * i));
+    StoreLE(record, kTIItemSetData, value, std::min<DWORD>(length, 4));
     return record;
 }
 

@@ -1,18 +1,20 @@
 #include "sim/ka410/ka410_cipher.h"
 
+#include "platform/le_bytes.h"
+
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 
 namespace {
 
 BF_LONG LoadWord(const BYTE* p) {
-    return static_cast<BF_LONG>(p[0]) | static_cast<BF_LONG>(p[1]) << 8 |
-           static_cast<BF_LONG>(p[2]) << 16 | static_cast<BF_LONG>(p[3]) << 24;
+    std::uint32_t word = 0;
+    LEReader(std::span(p, 4)).U32(0, word);
+    return word;
 }
 
 void StoreWord(BF_LONG word, BYTE* p) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(word >> (8 * i));
+    StoreU32(std::span(p, 4), 0, static_cast<std::uint32_t>(word));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/trace.h"
-#include "sim/byte_writer.h"
 #include "sim/ka410/ka410_cipher.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
@@ -16,16 +17,6 @@ namespace {
 
 constexpr int kKeySlots = 5;         // keys 0-3 and the unique key
 constexpr DWORD kFrameBytes = 1500;  // the frame counts frames of this size
-
-void Put32(std::vector<BYTE>& record, DWORD offset, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        record[offset + i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-void Put64(std::vector<BYTE>& record, DWORD offset, std::uint64_t value) {
-    Put32(record, offset, static_cast<DWORD>(value));
-    Put32(record, offset + 4, static_cast<DWORD>(value >> 32));
-}
 
 DWORD RecordSize(DWORD version) {
     return version == 3 ? kConfigSizeV3 : kConfigSizeV4;
@@ -47,30 +38,6 @@ std::vector<BYTE> DecipherKey(const std::string& cardId, const BYTE* cipher, DWO
         return {};
     key.resize(keyLength);
     return key;
-}
-
-// "0A1b..." to bytes; nullopt on an odd length or a non-hex character.
-std::optional<std::vector<BYTE>> HexBytes(const std::string& text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<BYTE>(high << 4 | low));
-    }
-    return bytes;
 }
 
 // Transmit rate in Mb/s as the status block codes it (5 for 5.5).
@@ -189,10 +156,10 @@ void Ka410Emulator::LoadParameters(SimDriver& driver) {
         auto keyLength = number(lengthName.c_str());
         if (!text || !keyLength || *keyLength == 0 || !ValidKeyLength(*keyLength))
             continue;
-        auto cipher = HexBytes(*text);
-        if (!cipher || cipher->size() < CipherLength(*keyLength))
+        std::vector<BYTE> cipher;
+        if (!ParseHexBytes(*text, &cipher) || cipher.size() < CipherLength(*keyLength))
             continue;
-        std::vector<BYTE> plain = DecipherKey(settings_.cardId, cipher->data(), *keyLength);
+        std::vector<BYTE> plain = DecipherKey(settings_.cardId, cipher.data(), *keyLength);
         if (plain.empty())
             continue;
         settings_.keyLengths[i] = static_cast<BYTE>(*keyLength);
@@ -303,31 +270,31 @@ NdisRequestResult Ka410Emulator::QueryConfiguration(SimDriver& driver, BYTE* buf
                                                     DWORD length) const {
     const DriverState& s = driver.state();
     std::vector<BYTE> record(RecordSize(version_), 0);
-    Put32(record, cfg::kVersion, version_);
+    StoreU32(record, cfg::kVersion, version_);
     const std::size_t idLength =
         std::min<std::size_t>(settings_.cardId.size(), cfg::kCardIdSize - 1);
     std::copy_n(settings_.cardId.data(), idLength, &record[cfg::kCardId]);
     std::copy_n(s.desiredSsid.data(), std::min<std::size_t>(s.desiredSsid.size(), 32),
                 &record[cfg::kSsid]);
-    Put32(record, cfg::kSsidLength, static_cast<DWORD>(s.desiredSsid.size()));
-    Put32(record, cfg::kBssType, s.infrastructureMode == ndis::kIBSS ? 2 : 1);
-    Put32(record, cfg::kPowerMode, s.powerMode);
-    Put32(record, cfg::kPrivacy, s.encryption == ndis::kEncryptionDisabled ? 0 : 1);
-    Put32(record, cfg::kDefaultKey, static_cast<DWORD>(s.transmitKey));
+    StoreU32(record, cfg::kSsidLength, static_cast<DWORD>(s.desiredSsid.size()));
+    StoreU32(record, cfg::kBssType, s.infrastructureMode == ndis::kIBSS ? 2 : 1);
+    StoreU32(record, cfg::kPowerMode, s.powerMode);
+    StoreU32(record, cfg::kPrivacy, s.encryption == ndis::kEncryptionDisabled ? 0 : 1);
+    StoreU32(record, cfg::kDefaultKey, static_cast<DWORD>(s.transmitKey));
     // The key slots stay zero: the driver does not hand its keys out.
     for (int i = 0; i < kKeySlots; ++i)
-        Put32(record, cfg::kKeyLengths + 4 * i, settings_.keyLengths[i]);
-    Put32(record, cfg::kMarker, 2);
-    Put32(record, cfg::kTxPower, settings_.txPowerLevel);
+        StoreU32(record, cfg::kKeyLengths + 4 * i, settings_.keyLengths[i]);
+    StoreU32(record, cfg::kMarker, 2);
+    StoreU32(record, cfg::kTxPower, settings_.txPowerLevel);
     record[cfg::kQos] = settings_.qos;
-    Put32(record, cfg::kAdhocChannel,
-          s.infrastructureMode == ndis::kIBSS ? settings_.adhocChannelWord : 0);
-    Put32(record, cfg::kBandMask, settings_.bandMask);
-    Put32(record, cfg::kPreamble, settings_.preamble);
+    StoreU32(record, cfg::kAdhocChannel,
+             s.infrastructureMode == ndis::kIBSS ? settings_.adhocChannelWord : 0);
+    StoreU32(record, cfg::kBandMask, settings_.bandMask);
+    StoreU32(record, cfg::kPreamble, settings_.preamble);
     if (version_ != 3) {
-        Put32(record, cfg::kWpaInUse, settings_.wpaInUse);
-        Put32(record, cfg::kAuth, settings_.authCode);
-        Put32(record, cfg::kCipher, settings_.cipherCode);
+        StoreU32(record, cfg::kWpaInUse, settings_.wpaInUse);
+        StoreU32(record, cfg::kAuth, settings_.authCode);
+        StoreU32(record, cfg::kCipher, settings_.cipherCode);
     }
     return SimDriver::Answer(buffer, length, record);
 }
@@ -462,27 +429,27 @@ NdisRequestResult Ka410Emulator::QueryStatus(const SimDriver& driver, BYTE* buff
     std::vector<BYTE> block(kStatusSize, 0);
     if (s.associated) {
         const NetworkDesc& bss = s.bss;
-        Put32(block, status::kTxRate, RateOf(bss.band));
-        Put32(block, status::kRawSignal, static_cast<DWORD>(std::max(0, bss.rssi + 95)));
-        Put32(block, status::kRxRate, RateOf(bss.band));
-        Put32(block, status::kChannel, bss.frequencyKhz / 1000 | ChannelFlags(bss.band) << 16);
-        Put32(block, status::kConnected, 1);
+        StoreU32(block, status::kTxRate, RateOf(bss.band));
+        StoreU32(block, status::kRawSignal, static_cast<DWORD>(std::max(0, bss.rssi + 95)));
+        StoreU32(block, status::kRxRate, RateOf(bss.band));
+        StoreU32(block, status::kChannel, bss.frequencyKhz / 1000 | ChannelFlags(bss.band) << 16);
+        StoreU32(block, status::kConnected, 1);
         std::copy_n(bss.bssid.data(), bss.bssid.size(), &block[status::kBssid]);
         std::copy_n(bss.ssid.data(), std::min<std::size_t>(bss.ssid.size(), 32),
                     &block[status::kSsid]);
-        Put32(block, status::kAdhoc, bss.mode == NetworkMode::kAdhoc ? 1 : 0);
+        StoreU32(block, status::kAdhoc, bss.mode == NetworkMode::kAdhoc ? 1 : 0);
     } else {
         // Searching: the radio sits on its home channel; switched off it operates on none.
         if (s.radioOn) {
             const Band band = s.dsConfigKhz > 3000000 ? Band::kA : s.cellBand;
-            Put32(block, status::kChannel, s.dsConfigKhz / 1000 | ChannelFlags(band) << 16);
+            StoreU32(block, status::kChannel, s.dsConfigKhz / 1000 | ChannelFlags(band) << 16);
         }
-        Put32(block, status::kAdhoc, s.infrastructureMode == ndis::kIBSS ? 1 : 0);
+        StoreU32(block, status::kAdhoc, s.infrastructureMode == ndis::kIBSS ? 1 : 0);
     }
-    Put32(block, status::kPowerMode, s.powerMode);
-    Put32(block, status::kPrivacy, s.encryption == ndis::kEncryptionDisabled ? 0 : 1);
-    Put32(block, status::kRegulatory, domain_ << 16);
-    Put32(block, status::kBands, Ka410SupportedBands(domain_));
+    StoreU32(block, status::kPowerMode, s.powerMode);
+    StoreU32(block, status::kPrivacy, s.encryption == ndis::kEncryptionDisabled ? 0 : 1);
+    StoreU32(block, status::kRegulatory, domain_ << 16);
+    StoreU32(block, status::kBands, Ka410SupportedBands(domain_));
     return SimDriver::Answer(buffer, length, block);
 }
 
@@ -496,27 +463,27 @@ NdisRequestResult Ka410Emulator::QueryStatistics(const SimDriver& driver, BYTE* 
     // Frames above the RTS threshold go out after an RTS/CTS exchange.
     const std::uint64_t rts = s.rtsThreshold < kFrameBytes ? tx : 0;
     std::vector<BYTE> block(kStatisticsSize, 0);
-    Put64(block, 0, tx);                           // transmitted frames
-    Put64(block, 8, txMulticast);                  // of which multicast
-    Put64(block, 16, tx - txMulticast);            // of which unicast
-    Put64(block, 24, 0);                           // broadcast
-    Put64(block, 32, tx * kFrameBytes);            // transmitted bytes
-    Put64(block, 40, txMulticast * kFrameBytes);   // multicast bytes
-    Put64(block, 48, tx / 10);                     // retries
-    Put64(block, 56, s.txErrors);                  // transmit failures
-    Put64(block, 64, 0);                           // discarded
-    Put64(block, 72, rx);                          // received frames
-    Put64(block, 80, rxMulticast);                 // of which multicast
-    Put64(block, 88, rx - rxMulticast);            // of which unicast
-    Put64(block, 96, 0);                           // broadcast
-    Put64(block, 104, rx * kFrameBytes);           // received bytes
-    Put64(block, 112, rxMulticast * kFrameBytes);  // multicast bytes
-    Put64(block, 120, 0);                          // decryption failures
-    Put64(block, 128, rx / 50);                    // duplicates
-    Put64(block, 136, rts);                        // RTS successes
-    Put64(block, 144, 0);                          // RTS failures
-    Put64(block, 152, 0);                          // ACK failures
-    Put64(block, 160, s.rxErrors);                 // receive failures
+    StoreU64(block, 0, tx);                           // transmitted frames
+    StoreU64(block, 8, txMulticast);                  // of which multicast
+    StoreU64(block, 16, tx - txMulticast);            // of which unicast
+    StoreU64(block, 24, 0);                           // broadcast
+    StoreU64(block, 32, tx * kFrameBytes);            // transmitted bytes
+    StoreU64(block, 40, txMulticast * kFrameBytes);   // multicast bytes
+    StoreU64(block, 48, tx / 10);                     // retries
+    StoreU64(block, 56, s.txErrors);                  // transmit failures
+    StoreU64(block, 64, 0);                           // discarded
+    StoreU64(block, 72, rx);                          // received frames
+    StoreU64(block, 80, rxMulticast);                 // of which multicast
+    StoreU64(block, 88, rx - rxMulticast);            // of which unicast
+    StoreU64(block, 96, 0);                           // broadcast
+    StoreU64(block, 104, rx * kFrameBytes);           // received bytes
+    StoreU64(block, 112, rxMulticast * kFrameBytes);  // multicast bytes
+    StoreU64(block, 120, 0);                          // decryption failures
+    StoreU64(block, 128, rx / 50);                    // duplicates
+    StoreU64(block, 136, rts);                        // RTS successes
+    StoreU64(block, 144, 0);                          // RTS failures
+    StoreU64(block, 152, 0);                          // ACK failures
+    StoreU64(block, 160, s.rxErrors);                 // receive failures
     return SimDriver::Answer(buffer, length, block);
 }
 
@@ -529,11 +496,11 @@ NdisRequestResult Ka410Emulator::QueryBandList(const SimDriver& driver, BYTE* bu
         const auto at = static_cast<DWORD>(i * kBandEntrySize);
         std::copy_n(net.bssid.data(), net.bssid.size(), &list[at]);
         const std::size_t ssidLength = net.hidden ? 0 : std::min<std::size_t>(net.ssid.size(), 32);
-        Put32(list, at + 8, static_cast<DWORD>(ssidLength));
+        StoreU32(list, at + 8, static_cast<DWORD>(ssidLength));
         std::copy_n(net.ssid.data(), ssidLength, &list[at + 12]);
-        Put32(list, at + 48, static_cast<DWORD>(std::max(0, net.rssi + 95)));
-        Put32(list, at + 52, 100);  // beacon interval
-        Put32(list, at + 56, net.frequencyKhz / 1000 | ChannelFlags(net.band) << 16);
+        StoreU32(list, at + 48, static_cast<DWORD>(std::max(0, net.rssi + 95)));
+        StoreU32(list, at + 52, 100);  // beacon interval
+        StoreU32(list, at + 56, net.frequencyKhz / 1000 | ChannelFlags(net.band) << 16);
     }
     return SimDriver::Answer(buffer, length, list);
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/trace.h"
-#include "sim/byte_writer.h"
+#include "sim/domain_channels.h"
 #include "sim/dotted_version.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
@@ -40,34 +42,10 @@ constexpr BYTE kLinkUp = 5;
 constexpr BYTE kLinkSearching = 1;
 
 // First and last channel of each domain this driver knows.
-struct DomainChannels {
-    BYTE domain;
-    int first;
-    int last;
-};
 constexpr DomainChannels kDomainChannels[] = {
     {0x10, 1, 11},  {0x20, 1, 11},  {0x30, 1, 13}, {0x31, 10, 11},
     {0x32, 10, 13}, {0x40, 14, 14}, {0x41, 1, 14}, {0x50, 3, 9},
 };
-
-std::optional<std::vector<BYTE>> ParseHex(const std::string& text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
-        if (end != pair.c_str() + 2)
-            return std::nullopt;
-        bytes.push_back(static_cast<BYTE>(value));
-    }
-    return bytes;
-}
-
-WORD U16At(const BYTE* buffer, DWORD offset) {
-    return static_cast<WORD>(buffer[offset] | buffer[offset + 1] << 8);
-}
 
 NdisRequestResult Answer4(BYTE* buffer, DWORD length, DWORD value) {
     return SimDriver::AnswerU32(buffer, length, value);
@@ -84,11 +62,7 @@ BYTE PercentOfRssi(int dbm) {
 }  // namespace rm415b
 
 bool Rm415bEmulator::ChannelAllowed(int channel) const {
-    for (const DomainChannels& row : kDomainChannels) {
-        if (row.domain == domain_)
-            return channel >= row.first && channel <= row.last;
-    }
-    return channel >= 1 && channel <= 11;
+    return DomainAllowsChannel(kDomainChannels, domain_, channel);
 }
 
 bool Rm415bEmulator::Hears(const SimDriver&, const NetworkDesc& net) const {
@@ -131,9 +105,9 @@ void Rm415bEmulator::LoadParameters(SimDriver& driver) {
         auto text = ReadRegistryText(key, name.c_str());
         if (!text)
             continue;
-        auto bytes = ParseHex(*text);
-        if (bytes && (bytes->size() == 5 || bytes->size() == 13))
-            s.wepKeys[i] = std::move(*bytes);
+        std::vector<BYTE> bytes;
+        if (ParseHexBytes(*text, &bytes) && (bytes.size() == 5 || bytes.size() == 13))
+            s.wepKeys[i] = std::move(bytes);
     }
     if (auto index = number("WEP_KEY_INDEX"); index && *index <= 3)
         s.transmitKey = static_cast<int>(*index);
@@ -200,8 +174,7 @@ std::optional<NdisRequestResult> Rm415bEmulator::Request(SimDriver& driver, bool
             std::vector<BYTE> record = {'R', '4', '1', '5', 'B', 0, 0, 0, 0, 0, 0, 0, 0};
             const auto parts = ParseDottedVersion(driver.desc().firmwareVersion);
             for (std::size_t i = 0; i < parts.size(); ++i) {
-                record[5 + 2 * i] = static_cast<BYTE>(parts[i]);
-                record[6 + 2 * i] = static_cast<BYTE>(parts[i] >> 8);
+                StoreU16(record, 5 + 2 * i, static_cast<WORD>(parts[i]));
             }
             return SimDriver::Answer(buffer, length, record);
         }
@@ -241,10 +214,8 @@ NdisRequestResult Rm415bEmulator::QueryRecord(const SimDriver& driver, BYTE* buf
     record[rec::kRate] = rateCode_;
     record[rec::kPower] = static_cast<BYTE>(s.powerMode);
     record[rec::kPreamble] = preamble_;
-    record[rec::kFragment] = static_cast<BYTE>(s.fragmentationThreshold);
-    record[rec::kFragment + 1] = static_cast<BYTE>(s.fragmentationThreshold >> 8);
-    record[rec::kRts] = static_cast<BYTE>(s.rtsThreshold);
-    record[rec::kRts + 1] = static_cast<BYTE>(s.rtsThreshold >> 8);
+    StoreU16(record, rec::kFragment, static_cast<WORD>(s.fragmentationThreshold));
+    StoreU16(record, rec::kRts, static_cast<WORD>(s.rtsThreshold));
     if (s.associated) {
         std::copy(s.bss.bssid.begin(), s.bss.bssid.end(), record.begin() + rec::kBssid);
         record[rec::kLink] = kLinkUp;
@@ -294,8 +265,13 @@ NdisRequestResult Rm415bEmulator::SetRecord(SimDriver& driver, const BYTE* buffe
     rateCode_ = rate;
     s.powerMode = power;
     preamble_ = buffer[rec::kPreamble];
-    s.fragmentationThreshold = U16At(buffer, rec::kFragment);
-    s.rtsThreshold = U16At(buffer, rec::kRts);
+    const LEReader reader(std::span(buffer, length));
+    WORD fragment = 0;
+    WORD rts = 0;
+    reader.U16(rec::kFragment, fragment);
+    reader.U16(rec::kRts, rts);
+    s.fragmentationThreshold = fragment;
+    s.rtsThreshold = rts;
     driver.ConfigurationChanged();
     return SimDriver::Status(NDIS_STATUS_SUCCESS, kRecordSize);
 }
@@ -327,7 +303,7 @@ NdisRequestResult Rm415bEmulator::QueryStatistics(const SimDriver& driver, BYTE*
     const DriverState& s = driver.state();
     const std::uint64_t tx = s.txFrames - std::min(txBase_, s.txFrames);
     const std::uint64_t rx = s.rxFrames - std::min(rxBase_, s.rxFrames);
-    ByteWriter out;
+    LEWriter out;
     out.U32(static_cast<DWORD>(tx * kFrameBytes));  // 0: bytes sent
     out.U32(static_cast<DWORD>(tx));                // 4: frames sent
     out.U32(s.txErrors);                            // 8: send failures

@@ -1,10 +1,11 @@
 #include "sim/rm470/rm470_emulator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
-#include "sim/byte_writer.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
+#include "sim/domain_channels.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
@@ -14,27 +15,11 @@ using namespace rm470;
 
 namespace {
 
-struct DomainChannels {
-    BYTE domain;
-    int first;
-    int last;
-};
+// First and last channel of each domain this driver knows.
 constexpr DomainChannels kDomains[] = {
     {0x10, 1, 11},  {0x20, 1, 11}, {0x30, 1, 13}, {0x31, 10, 11},
     {0x32, 10, 13}, {0x40, 1, 14}, {0x41, 1, 14}, {0x42, 1, 14},
 };
-
-bool IsHexDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
-std::vector<BYTE> HexBytes(const std::string& text) {
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<BYTE>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 }  // namespace
 
@@ -47,11 +32,7 @@ BYTE LinkQualityOfRssi(int dbm) {
 }  // namespace rm470
 
 bool Rm470Emulator::ChannelAllowed(int channel) const {
-    for (const DomainChannels& row : kDomains) {
-        if (row.domain == domain_)
-            return channel >= row.first && channel <= row.last;
-    }
-    return channel >= 1 && channel <= 11;
+    return DomainAllowsChannel(kDomains, domain_, channel);
 }
 
 bool Rm470Emulator::Hears(const SimDriver&, const NetworkDesc& net) const {
@@ -100,8 +81,9 @@ void Rm470Emulator::LoadParameters(SimDriver& driver) {
         return;
     for (int i = 0; i < 4; ++i) {
         const std::string quarter = keys->substr(i * keyDigits, keyDigits);
-        if (IsHexDigits(quarter))
-            s.wepKeys[i] = HexBytes(quarter);
+        std::vector<BYTE> bytes;
+        if (ParseHexBytes(quarter, &bytes))
+            s.wepKeys[i] = std::move(bytes);
     }
     if (auto id = number("DefaultKeyId"); id && *id >= 1 && *id <= 4)
         s.transmitKey = static_cast<int>(*id - 1);

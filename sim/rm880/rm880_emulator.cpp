@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/byte_writer.h"
+#include "platform/le_bytes.h"
 #include "sim/dotted_version.h"
 #include "sim/ka410/ka410_emulator.h"
 #include "sim/machine_registry.h"
@@ -49,7 +49,7 @@ DWORD ToBcd(int value) {
 }
 
 NdisRequestResult Counter(BYTE* buffer, DWORD length, std::uint64_t value) {
-    ByteWriter out;
+    LEWriter out;
     out.U64(value);
     return SimDriver::Answer(buffer, length, out.bytes());
 }

@@ -6,7 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/byte_writer.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "sim/machine_registry.h"
 #include "sim/ndis_oids.h"
 #include "sim/sim_driver.h"
@@ -62,7 +63,7 @@ NdisRequestResult NotSupported() {
 
 // A value answered as 4 bytes, or as 2 when that is all the buffer holds.
 NdisRequestResult Answer4Else2(BYTE* buffer, DWORD length, DWORD value) {
-    ByteWriter out;
+    LEWriter out;
     if (buffer != nullptr && length >= 2 && length < 4) {
         out.U16(static_cast<WORD>(value));
         return SimDriver::Answer(buffer, length, out.bytes());
@@ -111,16 +112,9 @@ DWORD FirmwareWord(const std::string& text) {
 }
 
 std::optional<std::vector<BYTE>> HexKey(const std::string& text) {
-    if (text.empty() || text.size() % 2 != 0)
-        return std::nullopt;
     std::vector<BYTE> key;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = std::isxdigit(static_cast<unsigned char>(text[i]));
-        const int low = std::isxdigit(static_cast<unsigned char>(text[i + 1]));
-        if (!high || !low)
-            return std::nullopt;
-        key.push_back(static_cast<BYTE>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
+    if (text.empty() || !ParseHexBytes(text, &key))
+        return std::nullopt;
     return key;
 }
 
@@ -275,10 +269,7 @@ std::vector<BYTE> TiEmulator::TallyBlock(const SimDriver& driver) const {
     const auto tx = static_cast<DWORD>(s.txFrames);
     const auto rx = static_cast<DWORD>(s.rxFrames);
     std::vector<BYTE> block(kTallySize, 0);
-    auto put = [&block](DWORD offset, DWORD value) {
-        for (int i = 0; i < 4; ++i)
-            block[offset + i] = static_cast<BYTE>(value >> (8 * i));
-    };
+    auto put = [&block](DWORD offset, DWORD value) { StoreU32(block, offset, value); };
     put(0, tx);                                             // frames sent
     put(4, tx / 16);                                        // of which multicast
     put(8, tx);                                             // fragments sent
@@ -306,7 +297,7 @@ NdisRequestResult TiEmulator::QueryItem(const SimDriver& driver, BYTE* buffer, D
     if (marker != 0xFB)
         return Invalid();
     const DriverState& s = driver.state();
-    ByteWriter data;
+    LEWriter data;
     switch (item) {
         case ITEM_DOMAIN:
             data.U32(static_cast<DWORD>(domain_) << 16);
@@ -323,8 +314,7 @@ NdisRequestResult TiEmulator::QueryItem(const SimDriver& driver, BYTE* buffer, D
     }
     std::fill(buffer, buffer + kItemQuerySize, BYTE{0});
     const auto size = static_cast<WORD>(data.size());
-    buffer[0] = static_cast<BYTE>(size);
-    buffer[1] = static_cast<BYTE>(size >> 8);
+    StoreU16(std::span(buffer, kItemQuerySize), 0, size);
     std::copy(data.bytes().begin(), data.bytes().end(), buffer + 4);
     return SimDriver::Status(NDIS_STATUS_SUCCESS, 4 + size);
 }
@@ -334,10 +324,7 @@ NdisRequestResult TiEmulator::SetItem(SimDriver& driver, BYTE* buffer, DWORD len
         return WrongLength(kItemSetSize);
     const DWORD item = *ReadU32(buffer, length, 0);
     const DWORD size = *ReadU32(buffer, length, 8);
-    auto status = [buffer](DWORD value) {
-        for (int i = 0; i < 4; ++i)
-            buffer[4 + i] = static_cast<BYTE>(value >> (8 * i));
-    };
+    auto status = [buffer, length](DWORD value) { StoreU32(std::span(buffer, length), 4, value); };
     status(kItemFailed);
     if (size != 1 && size != 2)
         return Invalid();
@@ -404,7 +391,7 @@ std::optional<NdisRequestResult> TiEmulator::Request(SimDriver& driver, bool que
         case OID_CHANNEL_LIST: {
             if (!query)
                 return NotSupported();
-            ByteWriter out;
+            LEWriter out;
             for (int channel : channels_)
                 out.U32(KhzOfChannel(channel));
             return SimDriver::Answer(buffer, length, out.bytes());
@@ -540,7 +527,7 @@ std::optional<NdisRequestResult> TiEmulator::Request(SimDriver& driver, bool que
             if (!query)
                 return std::nullopt;
             // The serial drivers answer the SSID they were configured with ("any": empty).
-            ByteWriter out;
+            LEWriter out;
             const std::size_t size = std::min<std::size_t>(s.desiredSsid.size(), 32);
             out.U32(static_cast<DWORD>(size));
             out.Bytes(s.desiredSsid.data(), size);

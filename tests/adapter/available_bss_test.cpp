@@ -60,17 +60,6 @@ Item Named(BYTE last, std::string ssid = "Office") {
     return item;
 }
 
-TEST(ChannelTableTest, FrequenciesMapToChannels) {
-    const std::pair<DWORD, int> cases[] = {
-        {2412000, 1}, {2437000, 6},   {2472000, 13},  {2484000, 14},  {2411999, 0}, {2485000, 0},
-        {4910000, 0}, {4915000, 239}, {4920000, 240}, {4995000, 255}, {4996000, 0}, {4999000, 0},
-        {5000000, 0}, {5180000, 36},  {5825000, 165}, {6000000, 199}, {6001000, 0}, {0, 0},
-    };
-    for (const auto& [kHz, channel] : cases) {
-        EXPECT_EQ(ChannelFromFrequency(kHz), channel) << kHz;
-    }
-}
-
 TEST(AvailableBSSTest, MergedEntriesGetChannelAndRadioType) {
     ScopedVirtualClock clock(1000);
     TestBSSList list;

@@ -5,22 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 
 #include "adapter/model_catalogue.h"
+#include "platform/case_fold.h"
 #include "sim/driver_emulator.h"
 #include "sim/emulator_table.h"
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
 
 std::set<std::string> CatalogueStrings() {
     std::set<std::string> strings;
@@ -28,7 +21,8 @@ std::set<std::string> CatalogueStrings() {
         for (const char* text : info.modelStrings) {
             if (text == nullptr)
                 break;
-            EXPECT_TRUE(strings.insert(Upper(text)).second) << text << " would select two models";
+            EXPECT_TRUE(strings.insert(UpperCase(text)).second)
+                << text << " would select two models";
         }
     }
     return strings;

@@ -18,14 +18,6 @@
 
 namespace {
 
-TEST(PropertiesTest, SignalFromRSSI) {
-    const std::pair<LONG, int> cases[] = {{-50, 78}, {-200, 0},  {-10, 100}, {-9, 100},
-                                          {-300, 0}, {-105, 50}, {0, 100}};
-    for (const auto& [rssi, signal] : cases) {
-        EXPECT_EQ(CNICDynamicProperty::SignalFromRSSI(rssi), signal) << rssi;
-    }
-}
-
 TEST(PropertiesTest, SetSignalClampsAndZeroesOutsideInfrastructure) {
     CNICDynamicProperty d;
     d.m_dwNetworkMode = Ndis802_11Infrastructure;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/secret_cipher.h"
+#include "platform/hex_text.h"
 
 namespace {
 
@@ -14,13 +15,7 @@ std::vector<BYTE> Bytes(const std::string& text) {
 }
 
 std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (BYTE b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
+    return HexText(bytes, HexCase::kLower);
 }
 
 std::string Printable63() {

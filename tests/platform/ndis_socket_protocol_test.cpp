@@ -1,5 +1,7 @@
 #include "platform/ndis_socket_protocol.h"
 
+#include "platform/le_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -118,10 +120,7 @@ TEST(NdisSocketProtocolTest, MalformedBodiesAreRejected) {
 }
 
 TEST(NdisSocketProtocolTest, LengthsAreBounded) {
-    const auto body = [](std::size_t n) {
-        return std::array<std::uint8_t, 4>{std::uint8_t(n), std::uint8_t(n >> 8),
-                                           std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
-    };
+    const auto body = [](std::size_t n) { return U32Bytes(static_cast<std::uint32_t>(n)); };
     EXPECT_FALSE(ndis_wire::BodyLength(body(0)));
     EXPECT_FALSE(ndis_wire::BodyLength(body(ndis_wire::kHeaderSize - 1)));
     EXPECT_TRUE(ndis_wire::BodyLength(body(ndis_wire::kHeaderSize)));

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "config/registry.h"
 #include "models/ka410/nic_ka410.h"
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "sim/ka410/ka410_cipher.h"
 #include "tests/support/ac_session.h"
 #include "tests/support/nic_fixture.h"
@@ -50,9 +52,7 @@ CNICProfile PSKProfile() {
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return FoldCase(text);
 }
 
 // The string value of a field of a capture line ("" when absent).
@@ -67,15 +67,14 @@ std::string Field(const std::string& line, const std::string& name) {
 
 std::vector<BYTE> FromHex(const std::string& hex) {
     std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    EXPECT_TRUE(ParseHexBytes(hex, &bytes)) << hex;
     return bytes;
 }
 
 DWORD U32(const std::vector<BYTE>& bytes, std::size_t offset) {
-    return static_cast<DWORD>(bytes.at(offset)) | static_cast<DWORD>(bytes.at(offset + 1)) << 8 |
-           static_cast<DWORD>(bytes.at(offset + 2)) << 16 |
-           static_cast<DWORD>(bytes.at(offset + 3)) << 24;
+    const auto value = ReadU32(bytes.data(), bytes.size(), offset);
+    EXPECT_TRUE(value) << "no four bytes at " << offset << " of " << bytes.size();
+    return value.value_or(0xDEADBEEF);
 }
 
 class KA410Scenario : public NICFixture, public ::testing::WithParamInterface<DWORD> {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/win_types.h"
+
+#include "platform/case_fold.h"
+#include "platform/hex_text.h"
 
 struct CapturedRequest {
     bool set = false;
@@ -29,8 +31,7 @@ inline std::vector<CapturedRequest> RequestsFor(const std::vector<std::string>& 
                                                 const std::string& oid) {
     std::vector<CapturedRequest> found;
     for (std::string line : lines) {
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        line = FoldCase(line);
         if (CaptureField(line, "oid") != oid)
             continue;
         CapturedRequest request;
@@ -38,8 +39,7 @@ inline std::vector<CapturedRequest> RequestsFor(const std::vector<std::string>& 
         request.ok = line.find("\"status\":0,") != std::string::npos ||
                      line.find("\"status\":0}") != std::string::npos;
         const std::string hex = CaptureField(line, "in");
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            request.in.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        EXPECT_TRUE(ParseHexBytes(hex, &request.in)) << hex;
         found.push_back(std::move(request));
     }
     return found;

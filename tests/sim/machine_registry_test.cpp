@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/case_fold.h"
 #include "platform/file_version.h"
 #include "sim_test_util.h"
 
@@ -86,7 +87,7 @@ TEST_F(SimTest, Win98AdaptersAreReachableFromTheirTcpipBinding) {
     std::string device;
     for (const auto& d : devices) {
         const std::string full = enumerator + "\\" + d;
-        if (strncasecmp(full.c_str(), matching.c_str(), matching.size()) == 0)
+        if (StartsWithFolded(full, matching))
             device = d;
     }
     ASSERT_FALSE(device.empty());

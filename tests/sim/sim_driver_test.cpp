@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/case_fold.h"
 #include "sim/driver_emulator.h"
 #include "sim/sim_driver.h"
 #include "tests/sim/sim_test_util.h"
@@ -83,9 +84,7 @@ TEST_F(SimTest, DevicesOpenByNameOnlyWhilePresent) {
     Build(
         R"({"adapters": [{"model": "generic"}, {"model": "PT-560"}, {"model": "generic", "present": false}]})");
     EXPECT_NE(machine_->OpenDevice(machine_->DeviceName(0)), 0u);
-    std::string lower = machine_->DeviceName(0);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = FoldCase(machine_->DeviceName(0));
     EXPECT_NE(machine_->OpenDevice(lower), 0u);
     EXPECT_EQ(machine_->OpenDevice(machine_->DeviceName(1)), 0u);  // no driver for this model
     EXPECT_EQ(machine_->OpenDevice(machine_->DeviceName(2)), 0u);  // unplugged
@@ -354,9 +353,7 @@ TEST_F(SimTest, RestartReReadsTheDriverParameters) {
     ASSERT_TRUE(CurrentDeviceRestart()->ListPresentNetDevices(&devices));
     ASSERT_EQ(devices.size(), 1u);
     const std::string matching = machine_->description().adapters[0].matchingId;
-    std::string upper = matching;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperCase(matching);
     EXPECT_EQ(devices[0].hardwareIds.front(), upper);
     ASSERT_TRUE(CurrentDeviceRestart()->RestartDevice(devices[0].instanceId));
     EXPECT_FALSE(CurrentDeviceRestart()->RestartDevice("PCI\\NOTHING"));

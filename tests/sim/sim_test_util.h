@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/le_bytes.h"
 #include "platform/os_version.h"
 #include "platform/platform_state_scope.h"
 #include "platform/registry_api.h"
@@ -56,14 +57,11 @@ class SimTest : public ::testing::Test {
         return machine_->Request(handle, false, oid, data.data(), static_cast<DWORD>(data.size()));
     }
     static std::vector<BYTE> U32(DWORD value) {
-        return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+        const auto bytes = U32Bytes(value);
+        return {bytes.begin(), bytes.end()};
     }
     static DWORD AsU32(const std::vector<BYTE>& bytes, std::size_t offset = 0) {
-        if (bytes.size() < offset + 4)
-            return 0xDEADBEEF;
-        return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-               static_cast<DWORD>(bytes[offset + 3]) << 24;
+        return ReadU32(bytes.data(), bytes.size(), offset).value_or(0xDEADBEEF);
     }
     static std::vector<BYTE> SsidRecord(const std::string& ssid) {
         std::vector<BYTE> record = U32(static_cast<DWORD>(ssid.size()));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/case_fold.h"
 #include "platform/certificate_store.h"
 #include "tests/support/test_certificates.h"
 
@@ -120,9 +121,7 @@ TEST_F(CertificateTest, SelectsByThumbprintAndKeepsSelectionOnFailure) {
     // Unknown thumbprint (and a lowercase spelling of the right one, which matches).
     EXPECT_FALSE(certificate.Select(std::string(40, '0'), FALSE));
     EXPECT_EQ(certificate.Description().subjectCommonName, "alice");
-    std::string lower = testcerts::Thumbprint(alice);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = FoldCase(testcerts::Thumbprint(alice));
     EXPECT_TRUE(certificate.Select(lower, FALSE));
 
     EXPECT_TRUE(certificate.Select("", FALSE));

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hex_text.h"
+
 namespace testcerts {
 
 struct X509Free {
@@ -124,13 +126,7 @@ inline std::string Thumbprint(const Issued& issued) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     X509_digest(issued.certificate.get(), EVP_sha1(), digest, &length);
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
-    }
-    return text;
+    return HexText(std::span(digest, length));
 }
 
 }  // namespace testcerts

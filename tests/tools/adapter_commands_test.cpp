@@ -104,14 +104,7 @@ TEST(DemoMachine, DescribesTheTourMachine) {
     EXPECT_GE(desc.timeline.back().atMs, 60000u);
 }
 
-TEST(SurveyText, SignalAndRates) {
-    EXPECT_EQ(SurveySignal(-10), 100);
-    EXPECT_EQ(SurveySignal(5), 100);
-    EXPECT_EQ(SurveySignal(-200), 0);
-    EXPECT_EQ(SurveySignal(-250), 0);
-    EXPECT_EQ(SurveySignal(-95), 55);
-    EXPECT_EQ(SurveySignal(-2147483647 - 1), 0);
-
+TEST(SurveyText, Rates) {
     struct Case {
         std::vector<BYTE> rates;
         std::string text;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "adapter/radio_conversions.h"
 #include "models/ka410/ka410_tables.h"
-#include "models/model_conversions.h"
 
 using Channels = std::vector<BYTE>;
 
@@ -127,27 +127,14 @@ TEST(KA410Tables, ValueMappings) {
     EXPECT_EQ(RateOfMbps(1), 2);
 }
 
-TEST(ModelConversions, FrequencyToChannel) {
-    struct {
-        DWORD kHz;
-        BYTE channel;
-    } const cases[] = {
-        {2412000, 1},   {2437000, 6},   {2472000, 13},  {2484000, 14}, {2411000, 0},
-        {2485000, 0},   {4920000, 240}, {4995000, 255}, {5180000, 36}, {5825000, 165},
-        {6000000, 199}, {6001000, 0},   {0, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FrequencyToChannel(c.kHz), c.channel) << c.kHz;
-}
-
 TEST(ModelConversions, SignalFromRawDriverValues) {
     // The KA-410 reports raw - 95 dBm: raw 100 is clamped to -10 dBm, raw 0 is -95 dBm.
     EXPECT_EQ(ClampRSSI(100 - 95), -10);
-    EXPECT_EQ(SignalPercent(100 - 95), 100);
+    EXPECT_EQ(SignalFromRSSI(100 - 95), 100);
     EXPECT_EQ(ClampRSSI(0 - 95), -95);
-    EXPECT_EQ(SignalPercent(0 - 95), 55);
+    EXPECT_EQ(SignalFromRSSI(0 - 95), 55);
     EXPECT_EQ(ClampRSSI(-9), -10);
     EXPECT_EQ(ClampRSSI(-250), -200);
-    EXPECT_EQ(SignalPercent(-200), 0);
-    EXPECT_EQ(SignalPercent(-50), 78);
+    EXPECT_EQ(SignalFromRSSI(-200), 0);
+    EXPECT_EQ(SignalFromRSSI(-50), 78);
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/hex_text.h"
+#include "platform/le_bytes.h"
 #include "platform/registry_api.h"
 #include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_registry.h"
@@ -33,27 +35,17 @@ std::vector<BYTE> Encipher(const std::string& key, std::vector<BYTE> data) {
                reinterpret_cast<const unsigned char*>(key.data()));
     for (std::size_t at = 0; at < data.size(); at += 8) {
         BF_LONG words[2] = {0, 0};
-        for (int w = 0; w < 2; ++w) {
-            for (int i = 3; i >= 0; --i)
-                words[w] = words[w] << 8 | data[at + 4 * w + i];
-        }
+        for (int w = 0; w < 2; ++w)
+            words[w] = *ReadU32(data.data(), data.size(), at + 4 * w);
         BF_encrypt(words, &schedule);
-        for (int w = 0; w < 2; ++w) {
-            for (int i = 0; i < 4; ++i)
-                data[at + 4 * w + i] = static_cast<BYTE>(words[w] >> (8 * i));
-        }
+        for (int w = 0; w < 2; ++w)
+            StoreU32(data, at + 4 * w, static_cast<DWORD>(words[w]));
     }
     return data;
 }
 
 std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (BYTE b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
+    return HexText(bytes);
 }
 
 // The configuration record as the program sends it.
@@ -78,10 +70,7 @@ struct Record {
 
     std::vector<BYTE> Bytes() const {
         std::vector<BYTE> r(version == 3 ? 440 : 452, 0);
-        auto put = [&r](std::size_t at, DWORD v) {
-            for (int i = 0; i < 4; ++i)
-                r[at + i] = static_cast<BYTE>(v >> (8 * i));
-        };
+        auto put = [&r](std::size_t at, DWORD v) { ASSERT_TRUE(StoreU32(r, at, v)) << at; };
         put(0, version);
         std::copy_n(cardId.data(), std::min<std::size_t>(cardId.size(), 36), &r[4]);
         std::copy_n(ssid.data(), ssid.size(), &r[41]);

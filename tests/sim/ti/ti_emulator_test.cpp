@@ -3,6 +3,7 @@
 // the serial codings.
 #include <algorithm>
 
+#include "platform/le_bytes.h"
 #include "sim/machine_registry.h"
 #include "tests/sim/sim_test_util.h"
 
@@ -47,13 +48,10 @@ class TiEmulatorTest : public SimTest {
 
     static std::vector<BYTE> ItemSet(DWORD item, DWORD value, DWORD length) {
         std::vector<BYTE> record(64, 0);
-        for (int i = 0; i < 4; ++i) {
-            record[i] = static_cast<BYTE>(item >> (8 * i));
-            record[4 + i] = 0xEE;  // the driver writes the status
-            record[8 + i] = static_cast<BYTE>(length >> (8 * i));
-        }
-        record[12] = static_cast<BYTE>(value);
-        record[13] = static_cast<BYTE>(value >> 8);
+        StoreU32(record, 0, item);
+        StoreU32(record, 4, 0xEEEEEEEE);  // the driver writes the status
+        StoreU32(record, 8, length);
+        StoreU16(record, 12, static_cast<WORD>(value));
         return record;
     }
 
