@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/hex_text.h"
 #include "sim/radius/eap_peer.h"
 #include "sim/radius/radius_server.h"
 #include "tests/support/test_pki.h"
@@ -15,11 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<BYTE> Sha1(const testcerts::Issued& issued) {
-    const std::string hex = testcerts::Thumbprint(issued);
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
+    std::vector<std::uint8_t> bytes;
+    ParseHexBytes(testcerts::Thumbprint(issued), &bytes);
+    return {bytes.begin(), bytes.end()};
 }
 
 void BM_PeapExchange(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/certificate_store.h"
+#include "platform/hex_text.h"
 #include "platform/trace.h"
 #include "sim/radius/child_process.h"
 #include "sim/radius/private_temp_folder.h"
@@ -13,18 +14,6 @@ namespace {
 
 constexpr char kCaFile[] = "ca";
 constexpr char kClientFile[] = "client.p12";
-
-std::string Hex(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0F];
-    }
-    return hex;
-}
 
 // The one certificate file of a store with that thumbprint; in MY only one with its signing key.
 // None when no certificate or more than one matches.
@@ -102,18 +91,18 @@ std::string EapPeerConfiguration(const EapPeerRequest& request, bool hasCa, bool
             // The outer identity goes out in the clear; the inner one only inside the tunnel.
             const std::string& inner =
                 request.innerUserName.empty() ? request.identity : request.innerUserName;
-            line("anonymous_identity", Hex(request.identity));
-            line("identity", Hex(inner));
-            line("password", Hex(request.innerPassword));
+            line("anonymous_identity", HexText(request.identity, HexCase::kLower));
+            line("identity", HexText(inner, HexCase::kLower));
+            line("password", HexText(request.innerPassword, HexCase::kLower));
             line("phase2", "\"auth=MSCHAPV2\"");
             break;
         }
         case EapPeerMethod::kTls:
-            line("identity", Hex(request.identity));
+            line("identity", HexText(request.identity, HexCase::kLower));
             break;
         case EapPeerMethod::kMd5:
-            line("identity", Hex(request.identity));
-            line("password", Hex(request.password));
+            line("identity", HexText(request.identity, HexCase::kLower));
+            line("password", HexText(request.password, HexCase::kLower));
             break;
     }
     if (request.method != EapPeerMethod::kMd5) {

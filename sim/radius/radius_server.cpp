@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "platform/hex_text.h"
 #include "platform/trace.h"
 #include "sim/radius/child_process.h"
 #include "sim/radius/private_temp_folder.h"
@@ -18,17 +19,6 @@ namespace {
 constexpr char kReadyMarker[] = "AP-ENABLED";
 constexpr std::size_t kKeptLines = 8;
 constexpr int kPortAttempts = 3;
-
-std::string Hex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0F];
-    }
-    return hex;
-}
 
 // A UDP port on the loopback address that is free now (the kernel picks it).
 std::uint16_t FreeUdpPort() {
@@ -57,7 +47,7 @@ std::string RandomSecret() {
             break;
         filled += static_cast<std::size_t>(got);
     }
-    return Hex(std::string_view(bytes, sizeof bytes));
+    return HexText(std::string_view(bytes, sizeof bytes), HexCase::kLower);
 }
 
 bool Has(const RadiusUser& user, EapPeerMethod method) {
@@ -176,7 +166,7 @@ std::string RadiusServer::UserFile(const std::vector<RadiusUser>& users) {
             continue;
         file += "\"" + user.identity + "\" " + methods;
         if (Has(user, EapPeerMethod::kMd5))
-            file += " " + Hex(user.password);
+            file += " " + HexText(user.password, HexCase::kLower);
         file += "\n";
     }
     std::string tunnels;
@@ -193,7 +183,8 @@ std::string RadiusServer::UserFile(const std::vector<RadiusUser>& users) {
         if (Has(user, EapPeerMethod::kTtls))
             inner += inner.empty() ? "TTLS-MSCHAPV2" : ",TTLS-MSCHAPV2";
         if (!inner.empty())
-            file += "\"" + user.identity + "\" " + inner + " " + Hex(user.password) + " [2]\n";
+            file += "\"" + user.identity + "\" " + inner + " " +
+                    HexText(user.password, HexCase::kLower) + " [2]\n";
     }
     return file;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/certificate_store.h"
+#include "platform/hex_text.h"
 #include "sim/radius/radius_server.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/support/ac_session.h"
@@ -19,11 +20,9 @@ namespace fs = std::filesystem;
 using ndis::OID_GEN_MEDIA_CONNECT_STATUS;
 
 std::vector<std::uint8_t> Sha1(const testcerts::Issued& issued) {
-    const std::string hex = testcerts::Thumbprint(issued);
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
+    ParseHexBytes(testcerts::Thumbprint(issued), &bytes);
+    return {bytes.begin(), bytes.end()};
 }
 
 class RadiusAuthenticator : public SimTest {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/certificate_store.h"
+#include "platform/hex_text.h"
 #include "sim/radius/eap_peer.h"
 #include "sim/radius/radius_server.h"
 #include "tests/support/test_pki.h"
@@ -20,11 +21,9 @@ namespace fs = std::filesystem;
 using M = EapPeerMethod;
 
 std::vector<BYTE> Sha1(const testcerts::Issued& issued) {
-    const std::string hex = testcerts::Thumbprint(issued);
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
+    std::vector<std::uint8_t> bytes;
+    ParseHexBytes(testcerts::Thumbprint(issued), &bytes);
+    return {bytes.begin(), bytes.end()};
 }
 
 // One server for the suite: alice may use PEAP and TTLS, md EAP-MD5, jo EAP-TLS.
