@@ -96,7 +96,10 @@ void CSupplicantMDC::ThreadMain() {
     Trace("***MDC*** thread started.\n");
     while (!Exiting()) {
         if (m_nCommand.load() == kMDCCommandWait) {
-            if (m_pAdapter != nullptr && m_pAdapter->IsActive() &&
+            // Calls into the adapter object from this thread are not dispatched through its
+            // virtual table: the adapter object stops this thread from its own destructor, after
+            // the model's part of it is gone.
+            if (m_pAdapter != nullptr && m_pAdapter->CNIC::IsActive() &&
                 m_pAdapter->IsCurrentProfile8021XEnabled()) {
                 int expected = kMDCCommandWait;
                 m_nCommand.compare_exchange_strong(expected, kMDCCommandConfigure);
@@ -259,7 +262,7 @@ void CSupplicantMDC::RunStatusMachine(CSupplicant& attempt, int keyMethod) {
 
 void CSupplicantMDC::Report(int status) {
     if (m_nReportedStatus.exchange(status) != status && m_pAdapter != nullptr)
-        m_pAdapter->Notify(kNICEventDynamic);
+        m_pAdapter->CNIC::Notify(kNICEventDynamic);
 }
 
 void InstallSupplicantFactory() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trace.h"
 #include "sim/machine_description.h"
 #include "supplicant/supplicant_mdc.h"
 #include "tests/support/fake_ac_library.h"
@@ -211,6 +212,27 @@ TEST_F(SupplicantMDCTest, StopDuringAQueryReturnsWhenTheQueryDoes) {
     // Signal starts the supplicant again.
     EXPECT_TRUE(nic.GetSupplicant()->Signal(kSupplicantReconfigure));
     EXPECT_TRUE(Supplicant(nic).IsStarted());
+}
+
+// A library call that outlasts both waits: Stop says so in the trace, and still waits for the
+// worker rather than leave it running on a deleted supplicant and adapter object.
+TEST_F(SupplicantMDCTest, StopOutlastedByTheLibraryWaitsForTheWorker) {
+    BuildWith("xp", "");
+    library_->Script({{13}, {72, false, 70000}});
+    CNICTestModel& nic = AttachWith(PEAPProfile());
+    Run(1000);
+    std::string trace;
+    const auto previous = GetTraceCapture();
+    SetTraceCapture([&](std::string_view text) { trace += text; });
+    const DWORD start = GetTickCount();
+    nic.GetSupplicant()->Stop();
+    const DWORD waited = GetTickCount() - start;
+    SetTraceCapture(previous);
+    EXPECT_GT(waited, 60000u);
+    EXPECT_LE(waited, 70000u);
+    EXPECT_NE(trace.find("Waited 60 seconds, and MDC thread did not exit."), std::string::npos);
+    EXPECT_FALSE(Supplicant(nic).IsStarted());
+    EXPECT_EQ(library_->OpenContexts(), 0u);
 }
 
 TEST_F(SupplicantMDCTest, ServiceCheckOnTheFamiliesThatNeedIt) {
