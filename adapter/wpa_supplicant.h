@@ -36,6 +36,9 @@ class CWPASupplicant {
 
     // The status shown by the configuration page (0..7); written by the worker thread only.
     int GetReportedStatus() const { return m_nReportedStatus.load(); }
+    // The worker's command word (1 configure, 2 wait, 3 exit); 0 for an implementation without a
+    // worker. The configuration page tells "waiting to authenticate again" from it.
+    virtual int GetCommand() const { return 0; }
     BOOL IsServicePresent() const { return m_bServicePresent; }
     CNIC* GetAdapter() const { return m_pAdapter; }
 

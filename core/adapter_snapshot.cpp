@@ -1,5 +1,7 @@
 #include "core/adapter_snapshot.h"
 
+#include <algorithm>
+
 #include "adapter/ndis_wlan.h"
 #include "adapter/nic.h"
 
@@ -48,8 +50,21 @@ AdapterSnapshot TakeAdapterSnapshot(CNIC& nic, SnapshotRadio radio) {
     s.wzcControl = nic.GetWZCControlState() != FALSE;
 
     nic.GetLastSample(s.txPerSecond, s.rxPerSecond);
-    if (const CWPASupplicant* supplicant = nic.GetSupplicant())
+    // The oldest sample sits just after the newest one in the ring.
+    const int size = nic.GetThroughputBufSize();
+    if (size > 0) {
+        const int oldest = (nic.GetThroughputPos() + 1) % size;
+        s.txHistory.resize(static_cast<size_t>(size));
+        s.rxHistory.resize(static_cast<size_t>(size));
+        s.txHistory.resize(
+            static_cast<size_t>(std::max(0, nic.GetTxHistory(oldest, s.txHistory.data()))));
+        s.rxHistory.resize(
+            static_cast<size_t>(std::max(0, nic.GetRxHistory(oldest, s.rxHistory.data()))));
+    }
+    if (const CWPASupplicant* supplicant = nic.GetSupplicant()) {
         s.supplicantStatus = supplicant->GetReportedStatus();
+        s.supplicantCommand = supplicant->GetCommand();
+    }
 
     const CNICProfileIPSetting& ip = nic.GetIPSetting();
     s.ipValid = ip.m_bIPSettingEnabled != FALSE;

@@ -50,12 +50,15 @@ struct AdapterSnapshot {
     DWORD powerMode = 0;
     bool wzcControl = false;
 
-    // Throughput: the last per-second sample.
+    // Throughput: the last per-second sample, and the ring's samples in use, oldest first.
     DWORD txPerSecond = 0;
     DWORD rxPerSecond = 0;
+    std::vector<DWORD> txHistory;
+    std::vector<DWORD> rxHistory;
 
     // The supplicant's reported status; none when the adapter has no supplicant.
     std::optional<int> supplicantStatus;
+    int supplicantCommand = 0;  // the worker's command word (0 without a supplicant)
 
     // TCP/IP settings as the adapter last read them; with DHCP the address the server gave.
     bool ipValid = false;

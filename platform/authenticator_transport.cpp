@@ -26,6 +26,15 @@ void SetAuthenticatorTransport(AcTransportFn transport, void* user) {
     r.user = user;
 }
 
+void ClearAuthenticatorTransport(AcTransportFn transport, void* user) {
+    Registration& r = Registered();
+    std::lock_guard lock(r.mutex);
+    if (r.transport == transport && r.user == user) {
+        r.transport = nullptr;
+        r.user = nullptr;
+    }
+}
+
 bool HasAuthenticatorTransport() {
     Registration& r = Registered();
     std::shared_lock lock(r.mutex);

@@ -10,6 +10,10 @@
 // forwarder always reaches the one registered at the time of the call.
 void SetAuthenticatorTransport(AcTransportFn transport, void* user);
 
+// Takes the registration back, if transport and user are still the ones registered (a later
+// registration stays).
+void ClearAuthenticatorTransport(AcTransportFn transport, void* user);
+
 // Calls the registered transport; -1 when none is registered.
 int32_t ForwardToAuthenticatorTransport(void* unused, const uint8_t* request,
                                         uint32_t requestLength, uint8_t* reply,

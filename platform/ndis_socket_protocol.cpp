@@ -98,6 +98,8 @@ bool KnownType(std::uint8_t t) {
         case MessageType::kCloseReply:
         case MessageType::kRequestReply:
         case MessageType::kActionReply:
+        case MessageType::kAuthenticator:
+        case MessageType::kAuthenticatorReply:
         case MessageType::kErrorReply:
             return true;
     }
@@ -108,7 +110,8 @@ bool KnownType(std::uint8_t t) {
 
 bool IsClientMessage(MessageType type) {
     return type == MessageType::kOpen || type == MessageType::kClose ||
-           type == MessageType::kRequest || type == MessageType::kAction;
+           type == MessageType::kRequest || type == MessageType::kAction ||
+           type == MessageType::kAuthenticator;
 }
 
 std::vector<std::uint8_t> Encode(const Message& m) {
@@ -161,6 +164,13 @@ std::vector<std::uint8_t> Encode(const Message& m) {
                 return {};
             w.U32(static_cast<std::uint32_t>(m.text.size()));
             w.Bytes(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size());
+            break;
+        case MessageType::kAuthenticator:
+        case MessageType::kAuthenticatorReply:
+            if (m.data.size() > kMaxAuthenticatorFrame)
+                return {};
+            w.U32(static_cast<std::uint32_t>(m.data.size()));
+            w.Bytes(m.data.data(), m.data.size());
             break;
         case MessageType::kActionReply:
             if (m.text.size() > kMaxText)
@@ -239,6 +249,12 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body) {
         case MessageType::kErrorReply: {
             std::uint32_t n = 0;
             ok = r.U32(n) && n <= kMaxText && r.Text(n, m.text);
+            break;
+        }
+        case MessageType::kAuthenticator:
+        case MessageType::kAuthenticatorReply: {
+            std::uint32_t n = 0;
+            ok = r.U32(n) && n <= kMaxAuthenticatorFrame && r.Bytes(n, m.data);
             break;
         }
         case MessageType::kActionReply: {

@@ -12,11 +12,18 @@
 //                                                                           data (query: buffer)
 //   action        text length u32, JSON text               -> action reply  ok u8, text length
 //                                                                           u32, message text
+//   authenticator frame length u32, frame (a request of    -> authenticator frame length u32,
+//                 the 802.1X client library,                  reply         frame (empty: the
+//                 authenticator_wire.h)                                     server has none)
 //   error reply   text length u32, text (sent before the server drops a malformed connection)
 //
 // A body longer than kMaxFrameBody, a length field that runs past the body, trailing bytes and an
 // unknown version or type all make the frame malformed. Decoders never read outside the bytes
 // they are given.
+//
+// The authenticator messages were added beside the others without changing any frame's layout:
+// a server that does not know them answers with an error reply and drops the connection, which
+// the client library reports as an unreachable authenticator.
 //
 // Version 2 carries request buffers of up to kMaxBuffer (4 MiB, room for scan lists of thousands of
 // networks); version 1 peers stopped at 64 KiB. The layout is the same, so a version 1 frame is
@@ -43,6 +50,7 @@ inline constexpr std::size_t kMaxBufferV1 = 64 * 1024;      // the same for vers
 inline constexpr std::size_t kMaxDeviceName = 1024;
 inline constexpr std::size_t kMaxText = 64 * 1024;  // action JSON and reply texts
 inline constexpr std::size_t kMaxFrameBody = kMaxBuffer + 64;
+inline constexpr std::size_t kMaxAuthenticatorFrame = 8 * 1024;  // ac_wire::kMaxFrame
 
 // The largest request buffer a frame of the given version may carry.
 constexpr std::size_t MaxBufferFor(std::uint8_t version) {
@@ -54,10 +62,12 @@ enum class MessageType : std::uint8_t {
     kClose = 2,
     kRequest = 3,
     kAction = 4,
+    kAuthenticator = 5,
     kOpenReply = 0x81,
     kCloseReply = 0x82,
     kRequestReply = 0x83,
     kActionReply = 0x84,
+    kAuthenticatorReply = 0x85,
     kErrorReply = 0xFF,
 };
 
@@ -71,7 +81,8 @@ struct Message {
     bool query = true;               // request
     DWORD oid = 0;                   // request
     DWORD bufferLength = 0;          // request: the caller's buffer length
-    std::vector<std::uint8_t> data;  // request: buffer bytes; request reply: bytes back
+    std::vector<std::uint8_t> data;  // request: buffer bytes; request reply: bytes back;
+                                     // authenticator messages: the frame
     DWORD status = 0;                // request reply
     DWORD written = 0;               // request reply
     DWORD needed = 0;                // request reply
@@ -98,7 +109,7 @@ struct FrameResult {
 };
 FrameResult NextFrame(std::span<const std::uint8_t> input);
 
-// True for the types a client may send (open, close, request, action).
+// True for the types a client may send (open, close, request, action, authenticator).
 bool IsClientMessage(MessageType type);
 
 }  // namespace ndis_wire

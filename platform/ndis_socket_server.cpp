@@ -7,11 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 
+#include "platform/clock.h"
 #include "platform/ndis_socket_protocol.h"
 #include "platform/trace.h"
 
@@ -39,8 +42,11 @@ void Queue(std::vector<std::uint8_t>& output, const Message& reply) {
 }  // namespace
 
 NdisSocketServer::NdisSocketServer(NdisEndpoint& endpoint, std::mutex& machineMutex,
-                                   NdisActionHandler onAction)
-    : endpoint_(endpoint), machineMutex_(machineMutex), onAction_(std::move(onAction)) {}
+                                   NdisActionHandler onAction, AuthenticatorEndpoint* authenticator)
+    : endpoint_(endpoint),
+      machineMutex_(machineMutex),
+      onAction_(std::move(onAction)),
+      authenticator_(authenticator) {}
 
 NdisSocketServer::~NdisSocketServer() {
     Stop();
@@ -165,14 +171,14 @@ void NdisSocketServer::Run() {
         for (auto& client : clients_) {
             short events = 0;
             // A client that does not take its replies is not read from: it waits on its own
-            // socket buffer, while everyone else is served.
-            if (client.Pending() < kMaxPendingOutput)
+            // socket buffer, while everyone else is served. Nor is one whose call waits.
+            if (client.Pending() < kMaxPendingOutput && !client.pending)
                 events |= POLLIN;
             if (client.Pending() != 0)
                 events |= POLLOUT;
             fds.push_back({client.fd.Get(), events, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), PollTimeoutMs()) < 0) {
             if (errno == EINTR)
                 continue;
             Trace("wlansim: poll failed: %s", std::strerror(errno));
@@ -181,12 +187,18 @@ void NdisSocketServer::Run() {
         if (fds[0].revents != 0)
             return;
 
+        const std::uint64_t now = CurrentClock().NowMs();
         for (std::size_t i = 0; i < clients_.size(); ++i) {
             const short events = fds[i + 2].revents;
-            if (events == 0)
-                continue;
             Client& client = clients_[i];
             bool keep = true;
+            if (client.pending && client.pending->retryAtMs <= now)
+                keep = ResumePending(client) && ProcessInput(client) && Flush(client);
+            if (events == 0 || !keep) {
+                if (!keep)
+                    DropClient(client);
+                continue;
+            }
             if (events & POLLOUT) {
                 // Taking replies may let frames that were held back be answered.
                 keep = Flush(client) && ProcessInput(client) && Flush(client);
@@ -213,17 +225,54 @@ void NdisSocketServer::Run() {
                 if (clients_.size() >= kMaxClients) {
                     SendErrorAndForget(fd.Get(), 0, "too many clients");
                 } else {
-                    clients_.push_back(Client{std::move(fd), {}, {}, 0, {}});
+                    clients_.push_back(Client{std::move(fd), {}, {}, 0, {}, std::nullopt});
                 }
             }
         }
     }
 }
 
+int NdisSocketServer::PollTimeoutMs() const {
+    std::optional<std::uint64_t> nearest;
+    for (const Client& client : clients_) {
+        if (client.pending && (!nearest || client.pending->retryAtMs < *nearest))
+            nearest = client.pending->retryAtMs;
+    }
+    if (!nearest)
+        return -1;
+    const std::uint64_t now = CurrentClock().NowMs();
+    return *nearest <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(*nearest - now, 60000));
+}
+
+bool NdisSocketServer::ResumePending(Client& client) {
+    PendingCall& call = *client.pending;
+    const std::uint64_t now = CurrentClock().NowMs();
+    const auto elapsed = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(now - call.startMs, std::numeric_limits<std::uint32_t>::max()));
+    AuthenticatorStep step;
+    {
+        std::lock_guard lock(machineMutex_);
+        step = authenticator_->Step(call.frame, elapsed);
+    }
+    if (step.reply.empty() && step.retryInMs != 0) {
+        call.retryAtMs = now + step.retryInMs;
+        return true;
+    }
+    Message reply;
+    reply.version = call.version;
+    reply.id = call.id;
+    reply.type = MessageType::kAuthenticatorReply;
+    reply.data = std::move(step.reply);
+    client.pending.reset();
+    const std::size_t before = client.output.size();
+    Queue(client.output, reply);
+    return client.output.size() != before;
+}
+
 bool NdisSocketServer::ProcessInput(Client& client) {
     std::size_t used = 0;
     bool keep = true;
-    while (keep && client.Pending() < kMaxPendingOutput) {
+    while (keep && !client.pending && client.Pending() < kMaxPendingOutput) {
         const auto frame =
             ndis_wire::NextFrame(std::span<const std::uint8_t>(client.input).subspan(used));
         if (frame.status == ndis_wire::FrameResult::kNeedMore)
@@ -297,6 +346,15 @@ bool NdisSocketServer::ProcessInput(Client& client) {
                 if (reply.text.size() > ndis_wire::kMaxText)
                     reply.text.resize(ndis_wire::kMaxText);
                 break;
+            }
+            case MessageType::kAuthenticator: {
+                reply.type = MessageType::kAuthenticatorReply;
+                if (authenticator_ == nullptr)
+                    break;  // an empty frame back: no authenticator here
+                client.pending = PendingCall{message->id, message->version, message->data,
+                                             CurrentClock().NowMs(), 0};
+                keep = ResumePending(client);
+                continue;
             }
             default:
                 break;

@@ -123,6 +123,7 @@ void SimDriver::Load(const SimEnvironment& env) {
 void SimDriver::Unplug() {
     present_ = false;
     ++generation_;
+    DropKeys();
     state_.associated = false;
     scanDueMs_.reset();
 }
@@ -181,6 +182,20 @@ void SimDriver::CompleteScan(const SimEnvironment& env) {
     }
 }
 
+bool SimDriver::Hears(const NetworkDesc& net) const {
+    return !emulator_ || emulator_->Hears(*this, net);
+}
+
+void SimDriver::InstallKeys(const std::vector<BYTE>& ssid) {
+    state_.keysInstalled = true;
+    state_.keySsid = ssid;
+}
+
+void SimDriver::DropKeys() {
+    state_.keysInstalled = false;
+    state_.keySsid.clear();
+}
+
 bool SimDriver::CanJoin(const NetworkDesc& net) const {
     const DriverState& s = state_;
     if (emulator_ && !(emulator_->Hears(*this, net) && emulator_->MayJoin(*this, net)))
@@ -198,6 +213,8 @@ bool SimDriver::CanJoin(const NetworkDesc& net) const {
         return false;
     const bool cipherFits = (s.encryption == kEncryption2Enabled && net.tkip) ||
                             (s.encryption == kEncryption3Enabled && net.ccmp);
+    // WPA and WPA-PSK need the keys of an authentication; WPA-None keys come with the profile.
+    const bool keysFit = s.keysInstalled && s.keySsid == net.ssid;
     switch (net.security) {
         case Security::kOpen:
             return s.encryption == kEncryptionDisabled &&
@@ -216,9 +233,9 @@ bool SimDriver::CanJoin(const NetworkDesc& net) const {
             return false;
         }
         case Security::kWpaPsk:
-            return s.authMode == kAuthWPAPSK && cipherFits;
+            return s.authMode == kAuthWPAPSK && cipherFits && keysFit;
         case Security::kWpaEap:
-            return s.authMode == kAuthWPA && cipherFits;
+            return s.authMode == kAuthWPA && cipherFits && keysFit;
         case Security::kWpaNone:
             return s.authMode == kAuthWPANone && cipherFits;
     }
@@ -289,6 +306,7 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
 }
 
 void SimDriver::ConfigurationChanged() {
+    DropKeys();
     state_.associated = false;
     state_.ownCell = false;
     if (env_ != nullptr)

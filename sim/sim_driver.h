@@ -40,6 +40,12 @@ struct DriverState {
     DWORD fragmentationThreshold = 2346;
     DWORD rtsThreshold = 2347;
 
+    // WPA keys the authenticator handed over after a successful authentication, for the network
+    // of that SSID. A driver configured for WPA or WPA-PSK joins only with them; they are dropped
+    // when authentication stops, the device goes away or the configuration changes.
+    bool keysInstalled = false;
+    std::vector<BYTE> keySsid;
+
     bool associated = false;
     bool ownCell = false;  // an ad hoc cell this driver started
     NetworkDesc bss;       // the network joined (a copy refreshed from the environment)
@@ -91,6 +97,12 @@ class SimDriver {
 
     // Whether this driver's configuration can join net (SSID, mode and security).
     bool CanJoin(const NetworkDesc& net) const;
+    // Whether the radio receives net at all (the model may limit its channels).
+    bool Hears(const NetworkDesc& net) const;
+    // Keys from the authenticator (see DriverState::keysInstalled); the association follows at the
+    // next update.
+    void InstallKeys(const std::vector<BYTE>& ssid);
+    void DropKeys();
     // Drops the link; the driver re-evaluates it at the next update.
     void DropAssociation() { state_.associated = false; }
     // After the configuration changed: leaves the network and looks for one to join at once.

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/authenticator_transport.h"
 #include "platform/clock.h"
 #include "platform/file_version.h"
 #include "platform/private_files.h"
 #include "platform/system_paths.h"
 #include "platform/trace.h"
 #include "sim/machine_registry.h"
+#include "sim/ndis_oids.h"
 
 namespace {
 
@@ -156,11 +158,18 @@ bool SimMachine::Build(const SimMachineOptions& options, std::string* error) {
         SetCurrentIpHelper(&ipFacade_);
         SetCurrentDeviceRestart(&deviceFacade_);
         installed_ = true;
+        SetAuthenticatorTransport(&Authenticator::Transport, &authenticator_);
+        transportRegistered_ = true;
     }
     return true;
 }
 
 SimMachine::~SimMachine() {
+    // Calls waiting in the authenticator end first, so taking the registration back never waits
+    // for a query that waits on a clock nobody advances any more.
+    authenticator_.Shutdown();
+    if (transportRegistered_)
+        ClearAuthenticatorTransport(&Authenticator::Transport, &authenticator_);
     if (installed_) {
         if (CurrentServiceControl() == &serviceFacade_)
             SetCurrentServiceControl(nullptr);
@@ -511,6 +520,72 @@ BOOL SimMachine::DeviceFacade::RestartDevice(const std::string& instanceId) {
         }
     }
     return found < machine_.drivers_.size() && machine_.RestartAdapter(found) ? TRUE : FALSE;
+}
+
+SimDriver* SimMachine::AuthFacade::DriverLocked(const MacAddress& mac) {
+    for (const auto& driver : machine_.drivers_) {
+        if (driver->desc().mac == mac && driver->hasDriver())
+            return driver.get();
+    }
+    return nullptr;
+}
+
+std::vector<MacAddress> SimMachine::AuthFacade::PresentAdapters() {
+    std::lock_guard lock(machine_.mutex_);
+    machine_.SyncLocked();
+    std::vector<MacAddress> macs;
+    for (const auto& driver : machine_.drivers_) {
+        if (driver->hasDriver() && driver->present())
+            macs.push_back(driver->desc().mac);
+    }
+    return macs;
+}
+
+std::optional<AuthenticatorHost::AdapterView> SimMachine::AuthFacade::Adapter(
+    const MacAddress& mac) {
+    std::lock_guard lock(machine_.mutex_);
+    machine_.SyncLocked();
+    SimDriver* driver = DriverLocked(mac);
+    if (driver == nullptr)
+        return std::nullopt;
+    AdapterView view;
+    view.present = driver->present();
+    view.generation = driver->generation();
+    const DriverState& s = driver->state();
+    if (!s.configured || s.desiredSsid.empty() || s.infrastructureMode == ndis::kIBSS)
+        return view;
+    // The driver's WPA mode says which kind of network it authenticates to; any other mode
+    // (802.1X over WEP) looks for an EAP network.
+    const Security wanted = s.authMode == ndis::kAuthWPAPSK ? Security::kWpaPsk : Security::kWpaEap;
+    const NetworkDesc* best = nullptr;
+    for (const NetworkDesc& net : machine_.networks_) {
+        if (net.ssid == s.desiredSsid && net.security == wanted &&
+            net.mode == NetworkMode::kInfrastructure && driver->Hears(net) &&
+            (best == nullptr || net.rssi > best->rssi)) {
+            best = &net;
+        }
+    }
+    if (best != nullptr)
+        view.target = *best;
+    return view;
+}
+
+void SimMachine::AuthFacade::InstallKeys(const MacAddress& mac, const std::vector<BYTE>& ssid) {
+    std::lock_guard lock(machine_.mutex_);
+    const std::uint64_t now = machine_.SyncLocked();
+    if (SimDriver* driver = DriverLocked(mac)) {
+        driver->InstallKeys(ssid);
+        driver->UpdateAssociation(machine_.EnvironmentLocked(now));
+    }
+}
+
+void SimMachine::AuthFacade::DropKeys(const MacAddress& mac) {
+    std::lock_guard lock(machine_.mutex_);
+    const std::uint64_t now = machine_.SyncLocked();
+    if (SimDriver* driver = DriverLocked(mac)) {
+        driver->DropKeys();
+        driver->UpdateAssociation(machine_.EnvironmentLocked(now));
+    }
 }
 
 std::string SimMachine::Describe() {

@@ -20,6 +20,7 @@
 #include "platform/ip_helper.h"
 #include "platform/ndis_endpoint.h"
 #include "platform/service_control.h"
+#include "sim/authenticator.h"
 #include "sim/machine_description.h"
 #include "sim/request_capture.h"
 #include "sim/sim_driver.h"
@@ -81,6 +82,9 @@ class SimMachine final : public NdisEndpoint {
     ServiceControl& serviceControl() { return serviceFacade_; }
     IpHelper& ipHelper() { return ipFacade_; }
     DeviceRestart& deviceRestart() { return deviceFacade_; }
+    // The 802.1X authenticator. A machine built with `install` is also reached by the client
+    // library of this process, through the registered authenticator transport.
+    Authenticator& authenticator() { return authenticator_; }
 
   private:
     class ServiceFacade final : public ServiceControl {
@@ -110,6 +114,21 @@ class SimMachine final : public NdisEndpoint {
         BOOL RestartDevice(const std::string& instanceId) override;
 
       private:
+        SimMachine& machine_;
+    };
+
+    class AuthFacade final : public AuthenticatorHost {
+      public:
+        explicit AuthFacade(SimMachine& machine) : machine_(machine) {}
+        std::vector<MacAddress> PresentAdapters() override;
+        std::optional<AdapterView> Adapter(const MacAddress& mac) override;
+        void InstallKeys(const MacAddress& mac, const std::vector<BYTE>& ssid) override;
+        void DropKeys(const MacAddress& mac) override;
+        std::uint64_t NowMs() override { return machine_.NowMs(); }
+        std::optional<std::uint64_t> NextEventMs() override { return machine_.NextEventMs(); }
+
+      private:
+        SimDriver* DriverLocked(const MacAddress& mac);
         SimMachine& machine_;
     };
 
@@ -147,4 +166,7 @@ class SimMachine final : public NdisEndpoint {
     ServiceFacade serviceFacade_{*this};
     IpFacade ipFacade_{*this};
     DeviceFacade deviceFacade_{*this};
+    AuthFacade authFacade_{*this};
+    Authenticator authenticator_{authFacade_};
+    bool transportRegistered_ = false;
 };

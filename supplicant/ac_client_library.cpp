@@ -38,8 +38,9 @@ std::vector<std::filesystem::path> SearchFolders() {
     return folders;
 }
 
-void* OpenByName(const char* name) {
-    for (const std::filesystem::path& folder : SearchFolders()) {
+void* OpenByName(const char* name, const std::vector<std::filesystem::path>& folders,
+                 bool systemPath) {
+    for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path candidate = folder / name;
         std::error_code error;
         if (!std::filesystem::exists(candidate, error))
@@ -48,7 +49,7 @@ void* OpenByName(const char* name) {
             return handle;
         Trace("ACAPI: cannot load %s: %s\n", candidate.c_str(), dlerror());
     }
-    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    return systemPath ? dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr;
 }
 
 template <typename Fn>
@@ -62,72 +63,68 @@ bool Resolve(void* handle, const char* library, const char* name, Fn& slot) {
     return true;
 }
 
-struct BoundLibrary {
-    void* handle = nullptr;
-    AcClientLibrary table{};
-    bool complete = false;
-};
-
-BoundLibrary Bind() {
-    BoundLibrary bound;
-    const char* loadedName = nullptr;
-    for (const char* name : kLibraryNames) {
-        bound.handle = OpenByName(name);
-        if (bound.handle != nullptr) {
-            loadedName = name;
-            break;
-        }
-    }
-    if (bound.handle == nullptr) {
-        Trace("ACAPI: Delay Load Exception: DLL not found: %s\n", kLibraryNames[0]);
-        return bound;
-    }
-    AcClientLibrary& t = bound.table;
-    const char* n = loadedName;
-    bound.complete =
-        Resolve(bound.handle, n, "AcGlobalOpenContextA", t.GlobalOpenContextA) &&
-        Resolve(bound.handle, n, "AcIterateAdapters", t.IterateAdapters) &&
-        Resolve(bound.handle, n, "AcIterateAdaptersNext", t.IterateAdaptersNext) &&
-        Resolve(bound.handle, n, "AcAdapterGetMacAddress", t.AdapterGetMacAddress) &&
-        Resolve(bound.handle, n, "AcContextCopyHandle", t.ContextCopyHandle) &&
-        Resolve(bound.handle, n, "AcAdapterAuthenticate", t.AdapterAuthenticate) &&
-        Resolve(bound.handle, n, "AcAdapterAuthenticateStop", t.AdapterAuthenticateStop) &&
-        Resolve(bound.handle, n, "AcAdapterQuery", t.AdapterQuery) &&
-        Resolve(bound.handle, n, "AcContextType", t.ContextType) &&
-        Resolve(bound.handle, n, "AcStatusNumber", t.StatusNumber) &&
-        Resolve(bound.handle, n, "AcStatusFormatA", t.StatusFormatA) &&
-        Resolve(bound.handle, n, "AcContextRelease", t.ContextRelease) &&
-        Resolve(bound.handle, n, "AcContextConfigWpa", t.ContextConfigWpa) &&
-        Resolve(bound.handle, n, "AcContextConfigLeapCredentialsA",
-                t.ContextConfigLeapCredentialsA) &&
-        Resolve(bound.handle, n, "AcContextConfigMd5CredentialsA",
-                t.ContextConfigMd5CredentialsA) &&
-        Resolve(bound.handle, n, "AcContextConfigPeapCredentialsA",
-                t.ContextConfigPeapCredentialsA) &&
-        Resolve(bound.handle, n, "AcContextConfigTTLSCredentialsA",
-                t.ContextConfigTTLSCredentialsA) &&
-        Resolve(bound.handle, n, "AcContextConfigTLSCredentialsA",
-                t.ContextConfigTLSCredentialsA) &&
-        Resolve(bound.handle, n, "AcContextConfigWpaPskBinary", t.ContextConfigWpaPskBinary) &&
-        Resolve(bound.handle, n, "AcContextConfigWpaPskAscii", t.ContextConfigWpaPskAscii);
-    if (!bound.complete)
-        return bound;
-    // A machine simulated in this process is reached through the forwarder; the library falls back
-    // to the wlansim socket when nothing is registered at the time of a call.
-    using SetTransportFn = void (*)(AcTransportFn, void*);
-    if (void* symbol = dlsym(bound.handle, "AcHostSetTransport"))
-        reinterpret_cast<SetTransportFn>(symbol)(&ForwardToAuthenticatorTransport, nullptr);
-    return bound;
+bool ResolveAll(void* handle, const char* n, AcClientLibrary& t) {
+    return Resolve(handle, n, "AcGlobalOpenContextA", t.GlobalOpenContextA) &&
+           Resolve(handle, n, "AcIterateAdapters", t.IterateAdapters) &&
+           Resolve(handle, n, "AcIterateAdaptersNext", t.IterateAdaptersNext) &&
+           Resolve(handle, n, "AcAdapterGetMacAddress", t.AdapterGetMacAddress) &&
+           Resolve(handle, n, "AcContextCopyHandle", t.ContextCopyHandle) &&
+           Resolve(handle, n, "AcAdapterAuthenticate", t.AdapterAuthenticate) &&
+           Resolve(handle, n, "AcAdapterAuthenticateStop", t.AdapterAuthenticateStop) &&
+           Resolve(handle, n, "AcAdapterQuery", t.AdapterQuery) &&
+           Resolve(handle, n, "AcContextType", t.ContextType) &&
+           Resolve(handle, n, "AcStatusNumber", t.StatusNumber) &&
+           Resolve(handle, n, "AcStatusFormatA", t.StatusFormatA) &&
+           Resolve(handle, n, "AcContextRelease", t.ContextRelease) &&
+           Resolve(handle, n, "AcContextConfigWpa", t.ContextConfigWpa) &&
+           Resolve(handle, n, "AcContextConfigLeapCredentialsA", t.ContextConfigLeapCredentialsA) &&
+           Resolve(handle, n, "AcContextConfigMd5CredentialsA", t.ContextConfigMd5CredentialsA) &&
+           Resolve(handle, n, "AcContextConfigPeapCredentialsA", t.ContextConfigPeapCredentialsA) &&
+           Resolve(handle, n, "AcContextConfigTTLSCredentialsA", t.ContextConfigTTLSCredentialsA) &&
+           Resolve(handle, n, "AcContextConfigTLSCredentialsA", t.ContextConfigTLSCredentialsA) &&
+           Resolve(handle, n, "AcContextConfigWpaPskBinary", t.ContextConfigWpaPskBinary) &&
+           Resolve(handle, n, "AcContextConfigWpaPskAscii", t.ContextConfigWpaPskAscii);
 }
 
 }  // namespace
 
+AcClientBinding::~AcClientBinding() {
+    if (handle_ != nullptr)
+        dlclose(handle_);
+}
+
+std::unique_ptr<AcClientBinding> BindAcClientLibrary(
+    const std::vector<std::filesystem::path>& folders, bool systemPath) {
+    std::unique_ptr<AcClientBinding> binding(new AcClientBinding());
+    for (const char* name : kLibraryNames) {
+        binding->handle_ = OpenByName(name, folders, systemPath);
+        if (binding->handle_ != nullptr) {
+            binding->name_ = name;
+            break;
+        }
+    }
+    if (binding->handle_ == nullptr) {
+        Trace("ACAPI: Delay Load Exception: DLL not found: %s\n", kLibraryNames[0]);
+        return nullptr;
+    }
+    if (!ResolveAll(binding->handle_, binding->name_, binding->table_))
+        return nullptr;
+    // A machine simulated in this process is reached through the forwarder; the library falls back
+    // to the wlansim socket when nothing is registered at the time of a call.
+    using SetTransportFn = void (*)(AcTransportFn, void*);
+    if (void* symbol = dlsym(binding->handle_, "AcHostSetTransport"))
+        reinterpret_cast<SetTransportFn>(symbol)(&ForwardToAuthenticatorTransport, nullptr);
+    return binding;
+}
+
 const AcClientLibrary* GetAcClientLibrary() {
     if (const AcClientLibrary* replacement = g_replacement.load())
         return replacement;
-    // Bound once per process; the handle stays open for the life of the process.
-    static const BoundLibrary bound = Bind();
-    return bound.complete ? &bound.table : nullptr;
+    // Bound once per process. The binding is never destroyed, so the library stays loaded until
+    // the process ends, whatever threads still call it during exit.
+    static const AcClientBinding* const bound =
+        BindAcClientLibrary(SearchFolders(), true).release();
+    return bound ? &bound->table() : nullptr;
 }
 
 void SetAcClientLibrary(const AcClientLibrary* library) {

@@ -4,16 +4,16 @@
 #include "core/presentation_text.h"
 #include "ui/string_table.h"
 
+int SurveyChannel(const CNICBSSDescription& bss) {
+    const int channel = SurveyChannelFromKHz(bss.Configuration.DSConfig);
+    return channel != 0 ? channel : bss.m_ucChannel;
+}
+
 std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool wpaCapable) {
     std::array<QString, kBSSColumns> row;
     row[0] = QString::fromStdString(SurveySSID(bss));
     row[1] = QString::fromStdString(FormatMac(bss.MacAddress));
-    // A model may have replaced the frequency by its own band and channel word; the channel the
-    // scan list derived from the reported frequency then stands.
-    int channel = SurveyChannelFromKHz(bss.Configuration.DSConfig);
-    if (channel == 0)
-        channel = bss.m_ucChannel;
-    row[2] = QString::number(channel);
+    row[2] = QString::number(SurveyChannel(bss));
     const bool infrastructure = bss.InfrastructureMode == Ndis802_11Infrastructure;
     row[3] = LoadString(infrastructure ? 3 : 5);
     row[4] = QString::fromStdString(SurveySecurity(bss, wpaCapable));

@@ -25,6 +25,11 @@ constexpr int SurveyChannelFromKHz(DWORD kHz) {
     return 0;
 }
 
+// The channel the page shows and joins on: from the frequency, or, where a model replaced the
+// frequency by its own band and channel word, the channel the scan list derived when it merged the
+// entry.
+int SurveyChannel(const CNICBSSDescription& bss);
+
 std::array<QString, kBSSColumns> BSSRowTexts(const CNICBSSDescription& bss, bool wpaCapable);
 
 static_assert(SurveyChannelFromKHz(2412000) == 1 && SurveyChannelFromKHz(2484000) == 14);

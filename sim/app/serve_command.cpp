@@ -45,8 +45,8 @@ int RunServe(const ServeOptions& options) {
         std::fprintf(stderr, "wlansim serve: %s\n", pathError.c_str());
         return 1;
     }
-    const int status =
-        ServeUntilSignalled(sim, machineMutex, applyAction, path, [&sim] { sim.Tick(); });
+    const int status = ServeUntilSignalled(
+        sim, machineMutex, applyAction, path, [&sim] { sim.Tick(); }, &sim.authenticator());
     machine.reset();
     CloseHives();
     return status;

@@ -26,9 +26,11 @@ int RunServe(const ServeOptions& options);
 
 // Serves endpoint on socketPath until SIGINT or SIGTERM, then removes the socket. tick runs about
 // every 20 ms with the machine mutex held, so the machine's timeline advances between requests.
+// The authenticator, when given, answers the 802.1X client library's messages.
 int ServeUntilSignalled(NdisEndpoint& endpoint, std::mutex& machineMutex,
                         NdisActionHandler onAction, const std::string& socketPath,
-                        const std::function<void()>& tick);
+                        const std::function<void()>& tick,
+                        AuthenticatorEndpoint* authenticator = nullptr);
 
 struct CtlOptions {
     std::string socketPath;  // empty: the default

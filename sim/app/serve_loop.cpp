@@ -22,7 +22,7 @@ std::string DefaultSimulatorSocketPath(std::string* error) {
 
 int ServeUntilSignalled(NdisEndpoint& endpoint, std::mutex& machineMutex,
                         NdisActionHandler onAction, const std::string& socketPath,
-                        const std::function<void()>& tick) {
+                        const std::function<void()>& tick, AuthenticatorEndpoint* authenticator) {
     // Block the stop signals before the server thread starts, so only sigtimedwait below sees
     // them and the socket is always removed.
     sigset_t stopSignals;
@@ -32,7 +32,7 @@ int ServeUntilSignalled(NdisEndpoint& endpoint, std::mutex& machineMutex,
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
-    NdisSocketServer server(endpoint, machineMutex, std::move(onAction));
+    NdisSocketServer server(endpoint, machineMutex, std::move(onAction), authenticator);
     std::string error;
     if (!server.Start(socketPath, &error)) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -83,6 +83,17 @@ TEST_F(AdapterSnapshotTest, RadioIsQueriedOnlyWhenAskedFor) {
     EXPECT_FALSE(TakeAdapterSnapshot(*nic_).radioOn);
 }
 
+// The history is the ring's samples in use, oldest first, across the wrap.
+TEST_F(AdapterSnapshotTest, ThroughputHistoryRunsOldestFirstAcrossTheWrap) {
+    ASSERT_TRUE(nic_->SetThroughputBufSize(4));
+    for (DWORD i = 1; i <= 6; ++i)
+        nic_->AddSample(i, 10 * i);
+    const AdapterSnapshot s = TakeAdapterSnapshot(*nic_, SnapshotRadio::kSkip);
+    EXPECT_EQ(s.txHistory, (std::vector<DWORD>{3, 4, 5, 6}));
+    EXPECT_EQ(s.rxHistory, (std::vector<DWORD>{30, 40, 50, 60}));
+    EXPECT_EQ(s.txPerSecond, 6u);
+}
+
 TEST_F(AdapterSnapshotTest, AnUnattachedAdapterIsInactive) {
     const AdapterSnapshot s = TakeAdapterSnapshot(*CNICList::GetDefaultAdapter());
     EXPECT_FALSE(s.active);

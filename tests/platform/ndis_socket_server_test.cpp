@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 
 #include "platform/ndis_request.h"
@@ -369,3 +370,71 @@ TEST_F(NdisSocketServerTest, KilledServerProcessIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers every frame with its own bytes reversed, after making the caller wait a number of
+// times; counts the calls.
+class FakeAuthenticator : public AuthenticatorEndpoint {
+  public:
+    explicit FakeAuthenticator(int waits) : waits_(waits) {}
+    AuthenticatorStep Step(std::span<const std::uint8_t> request,
+                           std::uint32_t elapsedMs) override {
+        ++calls;
+        lastElapsedMs = elapsedMs;
+        AuthenticatorStep step;
+        if (waits_-- > 0) {
+            step.retryInMs = 20;
+            return step;
+        }
+        step.reply.assign(request.rbegin(), request.rend());
+        return step;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<std::uint32_t> lastElapsedMs{0};
+
+  private:
+    std::atomic<int> waits_;
+};
+
+Message AuthenticatorMessage(std::vector<std::uint8_t> frame) {
+    Message m;
+    m.type = MessageType::kAuthenticator;
+    m.id = 7;
+    m.data = std::move(frame);
+    return m;
+}
+
+}  // namespace
+
+TEST_F(NdisSocketServerTest, AuthenticatorCallsWaitWithoutHoldingOthersBack) {
+    FakeAuthenticator authenticator(3);
+    NdisSocketServer server(endpoint_, mutex_, {}, &authenticator);
+    std::string error;
+    ASSERT_TRUE(server.Start(path_, &error)) << error;
+    RawClient waiting(path_);
+    ASSERT_TRUE(waiting.Send(ndis_wire::Encode(AuthenticatorMessage({1, 2, 3}))));
+    // Another client is served while the call waits.
+    RawClient other(path_);
+    const auto opened = other.Call(OpenMessage("0001"));
+    ASSERT_TRUE(opened);
+    EXPECT_NE(opened->device, 0u);
+    const auto reply = waiting.Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->type, MessageType::kAuthenticatorReply);
+    EXPECT_EQ(reply->id, 7u);
+    EXPECT_EQ(reply->data, (std::vector<std::uint8_t>{3, 2, 1}));
+    EXPECT_EQ(authenticator.calls, 4);
+    EXPECT_GE(authenticator.lastElapsedMs, 60u);  // asked again after each wait it was given
+}
+
+TEST_F(NdisSocketServerTest, AuthenticatorMessagesWithoutAnAuthenticatorGetAnEmptyReply) {
+    auto server = StartServer();
+    RawClient client(path_);
+    const auto reply = client.Call(AuthenticatorMessage({1, 2, 3}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->type, MessageType::kAuthenticatorReply);
+    EXPECT_TRUE(reply->data.empty());
+    // The connection stays usable.
+    EXPECT_TRUE(client.Call(OpenMessage("0001")));
+}

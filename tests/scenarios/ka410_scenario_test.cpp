@@ -11,6 +11,7 @@
 #include "config/registry.h"
 #include "models/ka410/nic_ka410.h"
 #include "sim/ka410/ka410_cipher.h"
+#include "tests/support/ac_session.h"
 #include "tests/support/nic_fixture.h"
 
 namespace {
@@ -257,6 +258,10 @@ TEST_P(KA410Scenario, WPAPSKProfileJoinsAndSurvivesADriverRestart) {
         EXPECT_EQ(U32(records[0], 444), 5u);  // WPA-PSK
         EXPECT_EQ(U32(records[0], 448), 5u);  // TKIP
     }
+    // The supplicant's part: WPA-PSK joins only with the keys of an authentication. A version 3
+    // driver is not configured for WPA-PSK, so nothing authenticates it.
+    const AcSession::Mac mac = {0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56};
+    EXPECT_EQ(AuthenticateWithPsk(mac, "passphrase"), version == 4);
     Run(5000);
     if (version == 4) {
         ASSERT_TRUE(ConnectedTo("Psk"));
@@ -269,6 +274,9 @@ TEST_P(KA410Scenario, WPAPSKProfileJoinsAndSurvivesADriverRestart) {
     }
     Run(14000);  // unplugged and plugged again: the driver starts from its parameters
     ASSERT_TRUE(nic.IsActive());
+    EXPECT_FALSE(ConnectedTo("Psk")) << "the keys went with the unplug";
+    ASSERT_TRUE(AuthenticateWithPsk(mac, "passphrase"));
+    Run(2000);
     EXPECT_TRUE(ConnectedTo("Psk"));
 }
 

@@ -19,6 +19,7 @@
 #include "models/model_factory.h"
 #include "models/ti/nic_pt510.h"
 #include "models/ti/nic_rm_serial.h"
+#include "tests/support/ac_session.h"
 #include "tests/support/nic_fixture.h"
 
 namespace {
@@ -219,7 +220,10 @@ TEST_P(TIScenario, WPAPSKThroughAuthenticationAndEncryption) {
     const auto wep = Only(requests, 0x0D01011B, false);
     ASSERT_FALSE(wep.empty());
     EXPECT_EQ(wep.back().in, "04000000");
-    Run(4000);
+    Run(2000);
+    EXPECT_FALSE(ConnectedTo("Psk")) << "WPA-PSK joins only with the keys of an authentication";
+    ASSERT_TRUE(AuthenticateWithPsk({0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56}, "passphrase"));
+    Run(2000);
     EXPECT_TRUE(ConnectedTo("Psk"));
     EXPECT_EQ(nic.m_ucCurrentChannel, 1);
 }

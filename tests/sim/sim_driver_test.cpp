@@ -7,6 +7,7 @@
 #include "sim/driver_emulator.h"
 #include "sim/sim_driver.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/support/ac_session.h"
 
 namespace {
 
@@ -195,6 +196,9 @@ TEST_F(SimTest, AssociationFollowsTheConfiguration) {
     Join(h, "Psk", kInfrastructure, kAuthWPAPSK, kEncryption2Enabled);
     EXPECT_EQ(Query(h, OID_802_11_BSSID, 6).result.status, NDIS_STATUS_ADAPTER_NOT_READY);
     Join(h, "Psk", kInfrastructure, kAuthWPAPSK, kEncryption3Enabled);
+    EXPECT_EQ(Query(h, OID_802_11_BSSID, 6).result.status, NDIS_STATUS_ADAPTER_NOT_READY)
+        << "WPA-PSK joins only with the keys of an authentication";
+    ASSERT_TRUE(AuthenticateWithPsk({0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56}, "passphrase"));
     EXPECT_EQ(Bssid(h), Mac("00:0F:66:00:00:05"));
     const Answer info = Query(h, OID_802_11_ASSOCIATION_INFORMATION, 256);
     EXPECT_EQ(std::vector<BYTE>(info.bytes.begin() + 10, info.bytes.begin() + 16),

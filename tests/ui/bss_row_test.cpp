@@ -45,6 +45,38 @@ TEST(SiteSurveyRow, ColumnsOfAnInfrastructureNetwork) {
     EXPECT_TRUE(row[5].isEmpty());
 }
 
+// The signal column clamps the scaled RSSI to 0..100 and truncates toward zero.
+TEST(SiteSurveyRow, SignalPercentageOfRSSI) {
+    const struct {
+        LONG rssi;
+        const char* text;
+    } cases[] = {{0, "100%"},  {-10, "100%"}, {-11, "99%"}, {-95, "55%"},
+                 {-96, "54%"}, {-199, "0%"},  {-200, "0%"}, {-250, "0%"}};
+    CNICBSSDescription bss = MakeBSS("Lobby", 2412000, {2});
+    for (const auto& c : cases) {
+        bss.Rssi = c.rssi;
+        EXPECT_EQ(BSSRowTexts(bss, true)[5], QLatin1String(c.text)) << c.rssi;
+    }
+}
+
+// Rates end at the first zero byte; a 6 Mbit/s byte anywhere means the full 802.11g list; the
+// basic-rate bit is ignored.
+TEST(SiteSurveyRow, RatesText) {
+    const QString g = QStringLiteral("1/2/5.5/11/6/9/12/18/24/36/48/54 Mbps");
+    const struct {
+        std::initializer_list<BYTE> rates;
+        QString text;
+    } cases[] = {
+        {{2, 4, 11, 22, 0, 12}, QStringLiteral("1/2/5.5/11 Mbps")},
+        {{0x82, 0x84, 0x8B, 0x96}, QStringLiteral("1/2/5.5/11 Mbps")},
+        {{2, 4, 11, 22, 12}, g},
+        {{0x8C, 2}, g},
+        {{2, 4, 11, 22, 36, 48, 72, 96, 108, 18, 24, 12}, g},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BSSRowTexts(MakeBSS("Lobby", 2412000, c.rates), true)[6], c.text);
+}
+
 TEST(SiteSurveyRow, ABandAndChannelWordInPlaceOfTheFrequencyShowsTheScannedChannel) {
     CNICBSSDescription bss = MakeBSS("Office", (1u << 16) + 11, {2});
     bss.m_ucChannel = 11;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "tests/ui/app_fixture.h"
+#include "ui/controls/status_history_graph.h"
 #include "ui/dialog_ids.h"
 #include "ui/dialogs/dlg_advanced.h"
 #include "ui/lumo_tray_icon.h"
@@ -44,9 +46,27 @@ TEST(Screenshots, SheetPagesAdvancedDialogAndTrayIcons) {
         FakeStatusIcon::State& tray = fixture.tray;
         ASSERT_EQ(fixture.Start(), CPT560UTLApp::StartResult::kRun) << fixture.App().GetError();
         CPT560UTLApp& app = fixture.App();
-        // Let the demo machine scan and send traffic.
-        fixture.Run(20000);
         CPT560Sheet& sheet = *app.GetSheet();
+        // Join the open network from the Configuration page, then let the demo machine scan and
+        // send traffic, so the status block and its history show a live link.
+        fixture.Run(2000);
+        CPageConfig& config = sheet.GetPageConfig();
+        FindDialogControlAs<QLineEdit>(&config, 1088)->setText(QStringLiteral("Lobby"));
+        QTest::mouseClick(FindDialogControlAs<QPushButton>(&config, 1081), Qt::LeftButton);
+        fixture.Run(40000);
+        EXPECT_TRUE(FindDialogControlAs<QLineEdit>(&config, 1033)
+                        ->text()
+                        .startsWith(QStringLiteral("<Infrastructure> - Lobby")));
+        EXPECT_GE(config.GetHistoryGraph()->GetSignalHistory().size(), 30u);
+        // The history at its smallest size, as with large fonts: the legend must still fit.
+        {
+            const CStatusHistoryGraph& live = *config.GetHistoryGraph();
+            CStatusHistoryGraph narrow;
+            for (int signal : live.GetSignalHistory())
+                narrow.AddSample(live.GetTxHistory(), live.GetRxHistory(), signal);
+            narrow.resize(narrow.minimumSizeHint());
+            EXPECT_TRUE(Save(&narrow, QStringLiteral("configuration-history-narrow")));
+        }
         tray.action(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(sheet.isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "adapter/nic_io_control.h"
+#include "platform/ndis_socket_client.h"
 #include "platform/os_version.h"
 #include "platform/platform_state_scope.h"
 #include "platform/unix_socket.h"
 #include "sim/app/serve_command.h"
+#include "tests/support/ac_session.h"
 #include "tests/support/channel_fixture.h"
 
 extern char** environ;
@@ -173,3 +175,74 @@ TEST(CtlActionTest, WordsBecomeTimelineActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client library of this process reaches `wlansim serve` through its socket when no machine
+// is simulated in-process; the exchange is the one the in-process authenticator runs, in real
+// time (a step is a few hundred ms).
+class ServeAuthenticatorTest : public ServeProcessTest {
+  protected:
+    void SetUp() override {
+        ServeProcessTest::SetUp();
+        std::ofstream(machine_) << R"({"os": "xp", "adapters": [{"model": "generic",
+            "mac": "00:0B:6B:12:34:56", "net_cfg_instance_id": ")"
+                                << kGuid << R"("}], "networks": [
+            {"ssid": "Corp", "bssid": "00:0F:66:00:00:04", "security": "wpa-eap",
+             "eap": {"method": "peap", "identity": "demo", "password": "demo-password"}}]})";
+        ::setenv("NETPANEL_DRIVER", ("unix:" + socket_).c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("NETPANEL_DRIVER");
+        ServeProcessTest::TearDown();
+    }
+
+    // Configures the driver for WPA on "Corp" over the request socket.
+    void Configure(NdisSocketClient& client, std::uint64_t device) {
+        auto set = [&](DWORD oid, std::vector<BYTE> data) {
+            return client.Request(device, false, oid, data.data(), static_cast<DWORD>(data.size()))
+                .status;
+        };
+        ASSERT_EQ(set(0x0D010108, {1, 0, 0, 0}), NDIS_STATUS_SUCCESS);  // infrastructure
+        ASSERT_EQ(set(0x0D010118, {3, 0, 0, 0}), NDIS_STATUS_SUCCESS);  // WPA
+        ASSERT_EQ(set(0x0D01011B, {4, 0, 0, 0}), NDIS_STATUS_SUCCESS);  // TKIP
+        std::vector<BYTE> ssid = {4, 0, 0, 0, 'C', 'o', 'r', 'p'};
+        ssid.resize(36, 0);
+        ASSERT_EQ(set(0x0D010102, ssid), NDIS_STATUS_SUCCESS);
+    }
+    static bool Connected(NdisSocketClient& client, std::uint64_t device) {
+        BYTE state[4] = {};
+        const auto result = client.Request(device, true, 0x00010114, state, sizeof state);
+        return result.status == NDIS_STATUS_SUCCESS && state[0] == 0;  // 0: connected
+    }
+};
+
+}  // namespace
+
+TEST_F(ServeAuthenticatorTest, PeapThroughTheSocket) {
+    StartServe();
+    NdisSocketClient client(socket_);
+    const std::uint64_t device = client.OpenDevice(std::string("\\Device\\") + kGuid);
+    ASSERT_NE(device, 0u);
+    Configure(client, device);
+    EXPECT_FALSE(Connected(client, device));
+    const AcClientLibrary* library = GetAcClientLibrary();
+    ASSERT_NE(library, nullptr);
+    AcSession session(*library);
+    ASSERT_TRUE(session.Open({0x00, 0x0B, 0x6B, 0x12, 0x34, 0x56}));
+
+    session.Wpa(true);
+    session.Peap("demo", "demo", "guess", "");
+    session.Authenticate();
+    EXPECT_EQ(session.Statuses(), (std::vector<std::int32_t>{13, 18, 19, 62}));
+    EXPECT_FALSE(Connected(client, device));
+
+    session.Peap("demo", "demo", "demo-password", "");
+    session.Authenticate();
+    EXPECT_EQ(session.Statuses(), (std::vector<std::int32_t>{13, 18, 19, 12, 69}));
+    EXPECT_TRUE(Connected(client, device));
+
+    // A simulator that went away: the calls fail with a status, never hang.
+    Stop(SIGKILL);
+    EXPECT_EQ(session.Query(100).status, 42);
+}

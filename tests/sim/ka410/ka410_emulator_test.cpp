@@ -9,6 +9,7 @@
 #include "sim/ka410/ka410_regulatory.h"
 #include "sim/machine_registry.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/support/ac_session.h"
 
 namespace {
 
@@ -142,6 +143,12 @@ class Ka410Test : public SimTest {
     }
     NdisRequestResult SetRecord(const Record& record) {
         return Set(handle_, kOidConfig, record.Bytes());
+    }
+    AcSession::Mac AdapterMac() {
+        AcSession::Mac mac{};
+        const auto& address = machine_->description().adapters[0].mac;
+        std::copy(address.begin(), address.end(), mac.begin());
+        return mac;
     }
     bool Connected() {
         return AsU32(Query(handle_, OID_GEN_MEDIA_CONNECT_STATUS, 4).bytes) == kMediaConnected;
@@ -363,9 +370,12 @@ TEST_F(Ka410Test, WpaRecordMeetsTheNetworkCipher) {
     record.auth = 5;
     record.cipher = 3;  // AES: the network offers TKIP only
     ASSERT_EQ(SetRecord(record).status, NDIS_STATUS_SUCCESS);
+    ASSERT_TRUE(AuthenticateWithPsk(AdapterMac(), "passphrase"));
     EXPECT_FALSE(Connected());
     record.cipher = 5;  // TKIP
     ASSERT_EQ(SetRecord(record).status, NDIS_STATUS_SUCCESS);
+    EXPECT_FALSE(Connected()) << "a new configuration needs new keys";
+    ASSERT_TRUE(AuthenticateWithPsk(AdapterMac(), "passphrase"));
     EXPECT_TRUE(Connected());
     EXPECT_EQ(AsU32(Query(handle_, OID_802_11_AUTHENTICATION_MODE, 4).bytes), kAuthWPAPSK);
     EXPECT_EQ(AsU32(Query(handle_, OID_802_11_WEP_STATUS, 4).bytes), kEncryption2Enabled);
@@ -658,6 +668,7 @@ TEST_F(Ka410Test, RestartedWpaDriverRunsTheStoredCipher) {
         SetDriverValue("EncryptionAlg", c.algorithm);
         ASSERT_TRUE(machine_->RestartAdapter(0));
         handle_ = Open();
+        ASSERT_TRUE(AuthenticateWithPsk(AdapterMac(), "passphrase"));
         EXPECT_EQ(AsU32(Query(handle_, kOidConfig, 452).bytes, 448), c.cipher) << c.algorithm;
         EXPECT_EQ(AsU32(Query(handle_, OID_802_11_WEP_STATUS, 4).bytes), c.encryption)
             << c.algorithm;
