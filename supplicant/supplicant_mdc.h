@@ -55,7 +55,7 @@ class CSupplicantMDC : public CWPASupplicant {
     void Stop() override;
 
     BOOL IsStarted() const { return m_bStarted.load(); }
-    int GetCommand() const { return m_nCommand.load(); }
+    int GetCommand() const override { return m_nCommand.load(); }
 
   private:
     void ThreadMain();
