@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "config/nic_profile.h"
+#include "config/registry.h"
 #include "platform/certificate_store.h"
+#include "platform/registry_api.h"
 #include "supplicant/create_key_method.h"
 #include "tests/support/fake_ac_library.h"
 #include "tests/support/test_certificates.h"
@@ -105,6 +107,32 @@ TEST_F(KeyMethodTest, WPAFlagIsPassedToTheLibrary) {
     EXPECT_TRUE(method->Configure(kAdapter));
     EXPECT_EQ(library_.CallsTo("AcContextConfigWpa"),
               std::vector<std::string>{"AcContextConfigWpa(1)"});
+}
+
+// A stored 64-character key counts as binary; one that is not hex digits would turn into a wrong
+// key, so it gives no key method.
+TEST_F(KeyMethodTest, StoredBinaryKeyThatIsNotHexGivesNoKeyMethod) {
+    UseMemoryHives();
+    const std::string path = "\\Software\\KeyMethodTest\\Psk";
+    CRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(path, TRUE));
+    ASSERT_TRUE(reg.SetDWORD("WPAType", 7));
+    ASSERT_TRUE(reg.SetDWORD("IsWPAEnabled", 1));
+    ASSERT_TRUE(reg.SetDWORD("Is8021XEnabled", 1));
+    // 64 characters and more are stored in clear.
+    ASSERT_TRUE(reg.SetString("WPAPSKPassphrase", std::string(63, 'A') + "G"));
+    CNICProfileWPA wpa;
+    ASSERT_TRUE(wpa.Load(path));
+    ASSERT_TRUE(wpa.IsPSKBinary());
+    EXPECT_EQ(CreateKeyMethod(wpa), nullptr);
+    ASSERT_TRUE(reg.SetString("WPAPSKPassphrase", std::string(64, 'a')));
+    ASSERT_TRUE(wpa.Load(path));
+    std::unique_ptr<CKeyMethod> method = CreateKeyMethod(wpa);
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(method->Configure(kAdapter));
+    EXPECT_EQ(library_.CallsTo("AcContextConfigWpaPskBinary").back(),
+              "AcContextConfigWpaPskBinary(" + std::string(64, 'A') + ",32)");
 }
 
 // Which calls the library rejects, and whether Configure still succeeds.
