@@ -238,6 +238,21 @@ BOOL CNIC::GetDescription(std::string& out, BOOL bWithName) {
     return TRUE;
 }
 
+CNICProfile CNIC::CopyCurrentProfile() {
+    std::lock_guard lock(m_SharedStateMutex);
+    return CNICProfile(m_CurrentProfile);
+}
+
+BOOL CNIC::IsCurrentProfile8021XEnabled() {
+    std::lock_guard lock(m_SharedStateMutex);
+    return m_CurrentProfile.Is8021XEnabled();
+}
+
+std::array<BYTE, 6> CNIC::CopyMACAddress() {
+    std::lock_guard lock(m_SharedStateMutex);
+    return m_aucMACAddress;
+}
+
 void CNIC::SetAnySSID(const char* keyword, BOOL bMatchCase) {
     Trace("Note: please set these properties only once after Attach()");
     m_bAnySSIDMatchCase = bMatchCase ? TRUE : FALSE;

@@ -6,9 +6,11 @@
 // Everything runs on the thread of the message loop the adapter object was attached on.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "adapter/nic_available_bss.h"
@@ -112,6 +114,12 @@ class CNIC : public CNICWnd,
     // "DriverDesc" ("VendorDesc" on NT 4) of the adapter key; with bWithName "[<name>] <desc>".
     BOOL GetDescription(std::string& out, BOOL bWithName);
 
+    // For the supplicant's worker thread: a copy of the profile in force and of the MAC address
+    // as the last liveness probe read it, both taken under the adapter's lock.
+    CNICProfile CopyCurrentProfile();
+    BOOL IsCurrentProfile8021XEnabled();
+    std::array<BYTE, 6> CopyMACAddress();
+
     // The keyword that stands for any SSID in a profile (null clears it).
     void SetAnySSID(const char* keyword, BOOL bMatchCase);
     BOOL IsAnySSID(const char* ssid);
@@ -166,12 +174,16 @@ class CNIC : public CNICWnd,
     BOOL m_bUpdateDynamic = TRUE;
     std::atomic<BOOL> m_bNotify{FALSE};
     std::atomic<DWORD> m_dwPendingEvents{0};
-    BOOL m_bActive = FALSE;
+    // Read by the supplicant's worker thread through IsActive().
+    std::atomic<BOOL> m_bActive{FALSE};
     BOOL m_bWZCControl = FALSE;
     BOOL m_bLaterConfig = FALSE;
     DWORD m_dwLastConfigTick;
     BOOL m_bInProbe = FALSE;
     std::unique_ptr<CWPASupplicant> m_pSupplicant;
+    // Guards the current profile and the MAC address against the supplicant's reads (the adapter
+    // object's own thread writes them).
+    std::mutex m_SharedStateMutex;
     // Probing state.
     DWORD m_nProbeInterval = kProbeIntervalStart;
     int m_nEnabledProfiles = 0;

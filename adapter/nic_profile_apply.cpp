@@ -44,7 +44,10 @@ BOOL CNIC::SetCurrentProfile(const CNICProfile& profile, BOOL bSaveToDriver) {
         return FALSE;
     // A copy: the caller's profile may be a list entry that the store moves.
     const CNICProfile applied(profile);
-    CNICProfileManager::SetCurrentProfile(applied, bSaveToDriver);
+    {
+        std::lock_guard lock(m_SharedStateMutex);
+        CNICProfileManager::SetCurrentProfile(applied, bSaveToDriver);
+    }
     if (bSaveToDriver) {
         CNICProfileWPA wpa(applied);
         wpa.SaveToAdapterKey(m_strRegistryKey);

@@ -38,7 +38,13 @@ int CNIC::UpdateStatus() {
     }
 
     // 2. The liveness probe (opens the adapter on first success, closes it on failure).
-    BOOL ok = ReadCurrentAddress(m_aucMACAddress.data());
+    // Read into a local first: the supplicant's thread copies the address under the lock.
+    std::array<BYTE, 6> address = m_aucMACAddress;
+    BOOL ok = ReadCurrentAddress(address.data());
+    {
+        std::lock_guard lock(m_SharedStateMutex);
+        m_aucMACAddress = address;
+    }
     const DWORD oldMedia = m_MediaState;
 
     // 3. Just reachable: an adapter whose statics cannot be read counts as not active.

@@ -13,8 +13,10 @@
 
 class CNIC;
 
-// Commands of Signal.
+// Modes of Signal: authenticate the current profile again, or stop authenticating and wait until
+// the adapter is active with 802.1X on.
 inline constexpr int kSupplicantReconfigure = 0;
+inline constexpr int kSupplicantPause = 1;
 
 class CWPASupplicant {
   public:
@@ -26,8 +28,10 @@ class CWPASupplicant {
 
     // Virtual operations in their slot order.
     virtual BOOL IsSupported() { return FALSE; }
+    // Never reports failure; IsServicePresent() tells whether the service check passed.
     virtual BOOL Start() = 0;
-    virtual void Signal(int mode) = 0;
+    // FALSE when the supplicant could not be started.
+    virtual BOOL Signal(int mode) = 0;
     virtual void Stop() = 0;
 
     // The status shown by the configuration page (0..7); written by the worker thread only.

@@ -11,6 +11,7 @@
 #include "platform/system_paths.h"
 #include "sim/machine_description.h"
 #include "sim/sim_machine.h"
+#include "supplicant/supplicant_mdc.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ bool CoreStartup::Open(const CoreStartupOptions& options, std::string* error) {
         return false;
     // As the tray program does at start: the model classes, and the one card it leaves alone.
     InstallModelFactory();
+    // Adapter objects of the models with WPA support authenticate through the supplicant.
+    InstallSupplicantFactory();
     CNICList::RegisterNIC(kNICUnmanagedMatchingId, kNICModelPT560);
     list_ = std::make_unique<CNICList>();
     return true;

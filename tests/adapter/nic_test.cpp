@@ -138,7 +138,10 @@ class FakeSupplicant : public CWPASupplicant {
         log_->push_back("start");
         return TRUE;
     }
-    void Signal(int mode) override { log_->push_back("signal " + std::to_string(mode)); }
+    BOOL Signal(int mode) override {
+        log_->push_back("signal " + std::to_string(mode));
+        return TRUE;
+    }
     void Stop() override { log_->push_back("stop"); }
 
   private:

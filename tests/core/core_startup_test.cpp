@@ -65,11 +65,15 @@ TEST_F(CoreStartupTest, DemoMachineStartsTheListWithItsAdapter) {
         EXPECT_TRUE(nic->IsActive());
         EXPECT_EQ(nic->GetProfilePolicy(), 2);
         EXPECT_EQ(core.List().GetCurrent(), nic);
+        // The KA-410 authenticates through a supplicant of its own.
+        ASSERT_NE(nic->GetSupplicant(), nullptr);
+        EXPECT_TRUE(nic->GetSupplicant()->IsSupported());
     }
-    // Gone with it: the hives it opened, the machine's transport, the model factory and the
-    // registration, as they were before.
+    // Gone with it: the hives it opened, the machine's transport, the model factory, the
+    // supplicant factory and the registration, as they were before.
     EXPECT_FALSE(HivesOpen());
     EXPECT_FALSE(GetNICModelFactory());
+    EXPECT_FALSE(GetSupplicantFactory());
     EXPECT_EQ(CNICList::FindNIC(kNICUnmanagedMatchingId), -1);
     EXPECT_EQ(W32N_OpenAdapterA(device.c_str()), 0);
 }
