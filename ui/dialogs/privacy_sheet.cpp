@@ -124,7 +124,8 @@ void CPrivacySheet::ShowOverMain() {
 
 bool CPrivacySheet::Run() {
     setResult(Rejected);
-    if (m_pMainWindow == nullptr || m_pMainWindow->isVisible())
+    // Without the timer nothing would show it later, so it shows now.
+    if (m_pMainWindow == nullptr || m_pMainWindow->isVisible() || !m_bTimerArmed)
         ShowOverMain();
     // The sheet's own loop, not QDialog::exec: the sheet hides while the main window is hidden,
     // and hiding must not end it.
