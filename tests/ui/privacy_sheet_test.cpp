@@ -701,6 +701,16 @@ TEST_F(PrivacySheetTest, TimerFollowsTheMainWindowOnTheVirtualClock) {
     loop_->RunFor(500);
     EXPECT_TRUE(sheet_->isVisible());
     EXPECT_FALSE(content.isEnabled());
+    // The main window enables itself while both are hidden; shown again, the sheet disables it
+    // again.
+    main_.hide();
+    loop_->RunFor(500);
+    EXPECT_FALSE(sheet_->isVisible());
+    content.setEnabled(true);
+    main_.show();
+    loop_->RunFor(500);
+    EXPECT_TRUE(sheet_->isVisible());
+    EXPECT_FALSE(content.isEnabled());
     control<QPushButton>(2)->click();
     EXPECT_FALSE(sheet_->isVisible());
     EXPECT_TRUE(content.isEnabled());

@@ -109,7 +109,11 @@ void CPrivacySheet::SetMainWindow(QWidget* mainWindow, std::function<void(bool)>
 }
 
 void CPrivacySheet::EnableMain(bool enable) {
-    if (enable == !m_bMainDisabled || !m_fnEnableMain)
+    if (!m_fnEnableMain)
+        return;
+    // Disabling runs every time the sheet shows: the main window may have enabled itself while
+    // both were hidden.
+    if (enable && !m_bMainDisabled)
         return;
     m_fnEnableMain(enable);
     m_bMainDisabled = !enable;
