@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -748,6 +749,24 @@ TEST_F(PrivacySheetTest, RunSecuritySheetCopiesBackOnlyOnOk) {
         EXPECT_EQ(key, c.ok ? "FFEEDDCCBB" : "0A1B2C3D4E");
         if (!c.ok) {
             EXPECT_TRUE(profile == original && WEPPart(profile) == WEPPart(original));
+        }
+    }
+}
+
+TEST_F(PrivacySheetTest, EveryControlHasAnAccessibleName) {
+    for (const CNICProfile& profile :
+         {WEPProfile(false, "0a1b2c3d4e", 0, false), PSKProfile("pre-shared secret")}) {
+        Open(profile);
+        for (QWidget* widget : sheet_->findChildren<QWidget*>()) {
+            if (!widget->property(kDialogIdProperty).isValid() ||
+                qobject_cast<QLabel*>(widget) != nullptr ||
+                qobject_cast<QGroupBox*>(widget) != nullptr || widget->isWindow() ||
+                widget->parentWidget() == &sheet_->GetTabs())
+                continue;
+            const int id = widget->property(kDialogIdProperty).toInt();
+            EXPECT_FALSE(widget->accessibleName().isEmpty())
+                << "control " << id << " (" << widget->metaObject()->className() << ")";
+            EXPECT_FALSE(widget->accessibleName().contains(QLatin1Char('&'))) << id;
         }
     }
 }
