@@ -760,8 +760,7 @@ TEST_F(PrivacySheetTest, EveryControlHasAnAccessibleName) {
         for (QWidget* widget : sheet_->findChildren<QWidget*>()) {
             if (!widget->property(kDialogIdProperty).isValid() ||
                 qobject_cast<QLabel*>(widget) != nullptr ||
-                qobject_cast<QGroupBox*>(widget) != nullptr || widget->isWindow() ||
-                widget->parentWidget() == &sheet_->GetTabs())
+                qobject_cast<QGroupBox*>(widget) != nullptr)
                 continue;
             const int id = widget->property(kDialogIdProperty).toInt();
             EXPECT_FALSE(widget->accessibleName().isEmpty())
