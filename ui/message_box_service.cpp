@@ -9,7 +9,11 @@ namespace {
 class QtMessageBoxService final : public MessageBoxService {
   public:
     void Show(QWidget* parent, const QString& text, MessageBoxIcon icon) override {
-        QMessageBox box(ToQt(icon), LoadString(IDS_APP_TITLE), text, QMessageBox::Ok, parent);
+        ShowTitled(parent, LoadString(IDS_APP_TITLE), text, icon);
+    }
+    void ShowTitled(QWidget* parent, const QString& title, const QString& text,
+                    MessageBoxIcon icon) override {
+        QMessageBox box(ToQt(icon), title, text, QMessageBox::Ok, parent);
         box.exec();
     }
 

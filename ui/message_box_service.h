@@ -14,6 +14,12 @@ class MessageBoxService {
     virtual ~MessageBoxService() = default;
     // Shows text with the program's title over parent and returns when the user closed it.
     virtual void Show(QWidget* parent, const QString& text, MessageBoxIcon icon) = 0;
+    // The same under a title of its own; a service without titles shows it as Show does.
+    virtual void ShowTitled(QWidget* parent, const QString& title, const QString& text,
+                            MessageBoxIcon icon) {
+        (void)title;
+        Show(parent, text, icon);
+    }
 };
 
 // The service in use (the Qt one unless a test installed another); never null.

@@ -12,7 +12,7 @@ struct StringResource {
     std::string_view text;
 };
 
-inline constexpr std::array<StringResource, 46> kStringTable{{
+inline constexpr std::array<StringResource, 48> kStringTable{{
     {1, "ESSID\nBSSID\nChannel\nNetwork Type\nSecurity\nSignal\nRates"},
     {2, "WEP"},
     {3, "Infrastructure"},
@@ -34,6 +34,8 @@ inline constexpr std::array<StringResource, 46> kStringTable{{
     {24, "Please input  user password!"},
     {25, "Please input server name!"},
     {26, "Please input login name!"},
+    {27, "Error in  Security Page"},
+    {28, "Error in Certification Page"},
     {30, "Authentication failed!"},
     {33, "Authentication needs credentials!"},
     {34, "Start 802.1x authentication..."},
