@@ -154,6 +154,13 @@ void Authenticator::CatchUp(const MacAddress& mac, AdapterAuth& auth, std::uint6
         host_.DropKeys(mac);
         return;
     }
+    if (view->configuration != auth.configuration || (!auth.target && view->target)) {
+        // The driver was configured anew under the attempt (its keys are gone), or the network
+        // it asks for has just come into its configuration: as a client does after a new
+        // association, the exchange starts over.
+        Begin(auth, *view, now);
+        return;
+    }
     for (Event& event : auth.events) {
         if (event.dueMs > now)
             break;
@@ -169,19 +176,25 @@ std::int32_t Authenticator::Start(const MacAddress& mac, AdapterAuth& auth, std:
     if (!view || !view->present)
         return ac_status::kRemoveAdapter;
     host_.DropKeys(mac);
+    Begin(auth, *view, now);
+    return ac_status::kSuccess;
+}
+
+void Authenticator::Begin(AdapterAuth& auth, const AuthenticatorHost::AdapterView& view,
+                          std::uint64_t now) {
     auth.running = true;
     auth.waitingForCredentials = false;
-    auth.generation = view->generation;
-    auth.target = view->target;
+    auth.generation = view.generation;
+    auth.configuration = view.configuration;
+    auth.target = view.target;
     auth.events.clear();
     auth.events.push_back(Event{now, ac_status::kConnecting, false, false});
     // Without an 802.1X network of the configured SSID in range nobody answers: the attempt
     // stays connecting.
     if (!auth.target)
-        return ac_status::kSuccess;
+        return;
     auth.events.push_back(Event{now + kStepMs, ac_status::kAcquired, false, false});
     Decide(auth, now + 2 * kStepMs);
-    return ac_status::kSuccess;
 }
 
 void Authenticator::Decide(AdapterAuth& auth, std::uint64_t at) {

@@ -30,6 +30,7 @@ class AuthenticatorHost {
     struct AdapterView {
         bool present = false;
         std::uint32_t generation = 0;       // changes when the device goes away
+        std::uint32_t configuration = 0;    // changes when the driver is configured anew
         std::optional<NetworkDesc> target;  // the 802.1X network its configuration asks for
     };
 
@@ -87,6 +88,7 @@ class Authenticator final : public AuthenticatorEndpoint {
         bool running = false;
         bool waitingForCredentials = false;  // asked once in this attempt, and waits
         std::uint32_t generation = 0;
+        std::uint32_t configuration = 0;
         std::optional<NetworkDesc> target;
         std::deque<Event> events;  // in time order
     };
@@ -99,6 +101,8 @@ class Authenticator final : public AuthenticatorEndpoint {
     // for credentials when they are missing.
     void Decide(AdapterAuth& auth, std::uint64_t at);
     std::int32_t Start(const MacAddress& mac, AdapterAuth& auth, std::uint64_t now);
+    // Starts the exchange over for the adapter's current configuration.
+    void Begin(AdapterAuth& auth, const AuthenticatorHost::AdapterView& view, std::uint64_t now);
     void StopAttempt(const MacAddress& mac, AdapterAuth& auth, std::uint64_t now);
 
     AuthenticatorHost& host_;

@@ -114,6 +114,7 @@ void SimDriver::Load(const SimEnvironment& env) {
     rxBitMs_ = 0;
     scanDueMs_.reset();
     countersAtMs_ = env.nowMs;
+    ++configuration_;
     if (emulator_)
         emulator_->LoadParameters(*this);
     CompleteScan(env);  // drivers scan once when they load
@@ -306,6 +307,7 @@ void SimDriver::UpdateAssociation(const SimEnvironment& env) {
 }
 
 void SimDriver::ConfigurationChanged() {
+    ++configuration_;
     DropKeys();
     state_.associated = false;
     state_.ownCell = false;

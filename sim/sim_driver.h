@@ -72,6 +72,8 @@ class SimDriver {
     bool hasDriver() const { return emulator_ != nullptr; }
     // Changes whenever the device goes away (unplug, restart): open handles become stale.
     std::uint32_t generation() const { return generation_; }
+    // Changes whenever the driver is configured anew (a configuration request, a load).
+    std::uint32_t configuration() const { return configuration_; }
     DriverState& state() { return state_; }
     const DriverState& state() const { return state_; }
     const SimEnvironment& environment() const { return *env_; }
@@ -133,6 +135,7 @@ class SimDriver {
     std::unique_ptr<DriverEmulator> emulator_;
     bool present_ = false;
     std::uint32_t generation_ = 1;
+    std::uint32_t configuration_ = 1;
     DriverState state_;
     const SimEnvironment* env_ = nullptr;  // valid during Load and Request only
     std::optional<std::uint64_t> scanDueMs_;

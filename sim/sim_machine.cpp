@@ -552,6 +552,7 @@ std::optional<AuthenticatorHost::AdapterView> SimMachine::AuthFacade::Adapter(
     AdapterView view;
     view.present = driver->present();
     view.generation = driver->generation();
+    view.configuration = driver->configuration();
     const DriverState& s = driver->state();
     if (!s.configured || s.desiredSsid.empty() || s.infrastructureMode == ndis::kIBSS)
         return view;

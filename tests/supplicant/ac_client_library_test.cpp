@@ -272,6 +272,25 @@ TEST_F(AcClientTest, ReconfiguringTheDriverDropsTheKeys) {
     ASSERT_TRUE(Associated());
     Configure("Home", kAuthWPAPSK);
     EXPECT_FALSE(Associated());
+    // As a client does after the new association, the exchange starts over with the credentials
+    // it holds, and the keys come back.
+    EXPECT_EQ(session.Statuses(), (std::vector<std::int32_t>{13, 18, 19, 12, 69}));
+    EXPECT_TRUE(Associated());
+}
+
+// An attempt started before the driver was configured for the network (authentication racing a
+// profile being applied) is not left connecting for ever: once the configuration names the
+// network, the exchange runs.
+TEST_F(AcClientTest, AnAttemptStartedBeforeTheConfigurationFollowsIt) {
+    AcSession session(Library());
+    ASSERT_TRUE(session.Open(kMac));
+    session.Psk("correct horse battery");
+    session.Authenticate();
+    EXPECT_EQ(session.Query().status, 13);
+    EXPECT_EQ(session.Query(1000).status, 33);
+    Configure("Home", kAuthWPAPSK);
+    EXPECT_EQ(session.Statuses(), (std::vector<std::int32_t>{13, 18, 19, 12, 69}));
+    EXPECT_TRUE(Associated());
 }
 
 TEST_F(AcClientTest, BadHandlesGiveStatusContextsNeverACrash) {
