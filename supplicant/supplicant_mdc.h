@@ -26,8 +26,10 @@ inline constexpr int kMDCCommandExit = 3;
 
 // Stop waits this long for the worker, twice.
 inline constexpr DWORD kMDCStopWaitMs = 30000;
-// The worker checks this often whether the adapter became active with 802.1X on.
-inline constexpr DWORD kMDCActivePollMs = 1;
+// The worker checks this often whether the adapter became active with 802.1X on. Applying a
+// profile wakes it at once, so the check only catches what happens without one (a pause being
+// lifted); once a second, like the status cycle, instead of a thousand wake-ups a second.
+inline constexpr DWORD kMDCActivePollMs = 1000;
 // The protocol driver service of the 802.1X client library (2000/XP family).
 inline constexpr char kMDCServiceName[] = "MDC8021X";
 

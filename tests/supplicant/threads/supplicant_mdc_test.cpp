@@ -173,7 +173,7 @@ TEST_F(SupplicantMDCTest, PauseWhileAuthenticatedStopsAndWaitsForTheAdapter) {
     BuildWith("xp", "");
     library_->Script({{13}, {18}, {16}});
     CNICTestModel& nic = AttachWith(PEAPProfile());
-    Run(1000);
+    Run(2000);  // the worker notices the active adapter within its one-second check
     ASSERT_EQ(nic.GetSupplicant()->GetReportedStatus(), 7);
 
     TimelineAction unplug;
@@ -220,7 +220,7 @@ TEST_F(SupplicantMDCTest, StopOutlastedByTheLibraryWaitsForTheWorker) {
     BuildWith("xp", "");
     library_->Script({{13}, {72, false, 70000}});
     CNICTestModel& nic = AttachWith(PEAPProfile());
-    Run(1000);
+    Run(2000);  // the worker notices the active adapter within its one-second check
     std::string trace;
     const auto previous = GetTraceCapture();
     SetTraceCapture([&](std::string_view text) { trace += text; });
