@@ -70,14 +70,26 @@ struct StateRange {
 };
 
 constexpr StateRange kStates[] = {
-    {2, 2, kAttemptAdapterRemoved}, {10, 10, kAttemptInProgress},  // the library stopped:
-                                                                   // authentication is restarted
-    {11, 11, kAttemptFailure},      {12, 12, kAttemptSuccess},    {13, 13, kAttemptConnecting},
-    {14, 15, kAttemptFailure},      {16, 16, kAttemptSuccess},    {18, 19, kAttemptAuthenticating},
-    {20, 20, kAttemptFailure},      {30, 30, kAttemptSuccess},    {31, 32, kAttemptFailure},
-    {33, 33, kAttemptNoChange},     {40, 43, kAttemptFailure},    {45, 55, kAttemptFailure},
-    {57, 57, kAttemptFailure},      {60, 68, kAttemptFailure},    {69, 69, kAttemptSuccess},
-    {70, 71, kAttemptFailure},      {74, 74, kAttemptFailure},
+    {2, 2, kAttemptAdapterRemoved},
+    // 10: the library stopped; authentication is restarted.
+    {10, 10, kAttemptInProgress},
+    {11, 11, kAttemptFailure},
+    {12, 12, kAttemptSuccess},
+    {13, 13, kAttemptConnecting},
+    {14, 15, kAttemptFailure},
+    {16, 16, kAttemptSuccess},
+    {18, 19, kAttemptAuthenticating},
+    {20, 20, kAttemptFailure},
+    {30, 30, kAttemptSuccess},
+    {31, 32, kAttemptFailure},
+    {33, 33, kAttemptNoChange},
+    {40, 43, kAttemptFailure},
+    {45, 55, kAttemptFailure},
+    {57, 57, kAttemptFailure},
+    {60, 68, kAttemptFailure},
+    {69, 69, kAttemptSuccess},
+    {70, 71, kAttemptFailure},
+    {74, 74, kAttemptFailure},
 };
 
 }  // namespace
