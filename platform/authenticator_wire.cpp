@@ -7,17 +7,11 @@ namespace {
 
 class Writer {
   public:
-    void U8(std::uint8_t v) { bytes_.push_back(v); }
-    void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-    void Bytes(const std::uint8_t* p, std::size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
+    void U8(std::uint8_t v) { out_.U8(v); }
+    void U16(std::uint16_t v) { out_.U16(v); }
+    void U32(std::uint32_t v) { out_.U32(v); }
+    void I32(std::int32_t v) { out_.U32(static_cast<std::uint32_t>(v)); }
+    void Bytes(const std::uint8_t* p, std::size_t n) { out_.Bytes(p, n); }
     // False when the text is over its bound.
     bool Text(const std::string& text) {
         if (text.size() > kMaxText)
@@ -45,13 +39,13 @@ class Writer {
         U16(0);
     }
     std::vector<std::uint8_t> Take() {
-        if (bytes_.size() > kMaxFrame)
+        if (out_.size() > kMaxFrame)
             return {};
-        return std::move(bytes_);
+        return out_.Take();
     }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    LEWriter out_;
 };
 
 // A cursor over LEReader: every read checks its bounds, and the first failure sticks.
