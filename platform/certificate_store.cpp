@@ -21,6 +21,7 @@
 
 #include "platform/case_fold.h"
 #include "platform/hex_text.h"
+#include "platform/system_paths.h"
 #include "platform/trace.h"
 
 namespace {
@@ -315,6 +316,10 @@ std::filesystem::path CertificateStore::DefaultRootFolder(const std::filesystem:
         if (!g_folderOverride.empty())
             return g_folderOverride;
     }
+    // A home chosen for this process (--home) holds the stores, as NETPANEL_HOME does: a key
+    // method must find the certificates where the certs command put them.
+    if (const std::filesystem::path simulated = GetSimulatedHomeOverride(); !simulated.empty())
+        return simulated / "certificates";
     if (const char* variable = std::getenv("NETPANEL_HOME"); variable != nullptr && *variable)
         return std::filesystem::path(variable) / "certificates";
     const std::filesystem::path config = XdgFolder("XDG_CONFIG_HOME", ".config");

@@ -32,9 +32,9 @@ class CertificateStore {
   public:
     enum class Kind { kMy, kRoot };
 
-    // The folder holding the stores: <home>/certificates when home is given, else under
-    // $NETPANEL_HOME, else $XDG_CONFIG_HOME/netpanel/certificates (~/.config when unset). A folder
-    // set by SetRootFolder takes precedence when home is empty.
+    // The folder holding the stores: <home>/certificates when home is given, else the folder set
+    // by SetRootFolder, else under the home set by SetSimulatedHome (--home), else under
+    // $NETPANEL_HOME, else $XDG_CONFIG_HOME/netpanel/certificates (~/.config when unset).
     static std::filesystem::path DefaultRootFolder(const std::filesystem::path& home = {});
     // Overrides the folder for this process (tests); empty restores the default.
     static void SetRootFolder(const std::filesystem::path& folder);
