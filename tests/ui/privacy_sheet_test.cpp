@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -687,6 +688,30 @@ TEST_F(PrivacySheetTest, TLSUserCertificateGivesThumbprintAndLoginName) {
     ASSERT_TRUE(Accepted());
     EXPECT_TRUE(sheet_->Profile().GetCAName().empty());
     EXPECT_TRUE(sheet_->Profile().GetDomainName().empty());
+}
+
+// Through its accessibility toggle action (what a screen reader or an automation client uses, no
+// click involved) the Verify box still enables the authority list and the server name, and
+// unticked this way it disables them and clears the server name.
+TEST_F(PrivacySheetTest, VerifyBoxToggledByAnAccessibilityClientDrivesItsFields) {
+    Open(EAPProfile(kKeyMethodPEAPMSCHAPv2));
+    ClickTab(CPrivacySheet::kPageCertification);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(box(1114));
+    ASSERT_NE(access, nullptr);
+    ASSERT_NE(access->actionInterface(), nullptr);
+    const auto toggle = [&] {
+        access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle();
+    ASSERT_TRUE(box(1114)->isChecked());
+    EXPECT_TRUE(combo(1032)->isEnabled());
+    EXPECT_TRUE(edit(1041)->isEnabled());
+    Type(1041, "CORP");
+    toggle();
+    ASSERT_FALSE(box(1114)->isChecked());
+    EXPECT_FALSE(combo(1032)->isEnabled());
+    EXPECT_FALSE(edit(1041)->isEnabled());
+    EXPECT_TRUE(edit(1041)->text().isEmpty());
 }
 
 TEST_F(PrivacySheetTest, TimerFollowsTheMainWindowOnTheVirtualClock) {

@@ -35,7 +35,9 @@ CWPACertPage::CWPACertPage(CPrivacySheet& sheet)
     BindDialogIds(this);
     FillCertificateList(1029, "MY");
     FillCertificateList(1032, "ROOT");
-    connect(m_pUi->id1114, &QAbstractButton::clicked, this, [this] { OnVerifyClicked(); });
+    // Toggled, not clicked: an accessibility client ticks the box with its toggle action, which
+    // changes the state without a click, and the fields must still follow the box.
+    connect(m_pUi->id1114, &QAbstractButton::toggled, this, [this] { OnVerifyClicked(); });
     connect(m_pUi->id1029, &QComboBox::currentIndexChanged, this,
             [this](int index) { OnUserCertificateSelected(index); });
     for (QWidget* child : findChildren<QWidget*>())
