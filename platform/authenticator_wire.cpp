@@ -7,6 +7,9 @@ namespace {
 
 class Writer {
   public:
+    // Room for a typical frame up front: fewer reallocations, and GCC 12 at -O3 no longer
+    // mistakes the first growth of a tiny buffer for an overflow.
+    Writer() { out_.bytes().reserve(256); }
     void U8(std::uint8_t v) { out_.U8(v); }
     void U16(std::uint16_t v) { out_.U16(v); }
     void U32(std::uint32_t v) { out_.U32(v); }

@@ -106,7 +106,7 @@ TEST_F(SupplicantMDCTest, PEAPWithTheRightPasswordAuthenticates) {
     library_->Script({{13}, {18}, {16}});
     CNICTestModel& nic = AttachWith(PEAPProfile());
     ASSERT_TRUE(Supplicant(nic).IsStarted());
-    Run(1000);
+    Run(2000);  // the worker notices the active adapter within its one-second check
     EXPECT_EQ(Statuses(&nic), (std::vector<int>{4, 6, 7}));
     EXPECT_EQ(library_->CallsTo("AcContextConfig"),
               (std::vector<std::string>{
@@ -163,7 +163,7 @@ TEST_F(SupplicantMDCTest, CredentialsRequestHandsTheCredentialsAgain) {
     BuildWith("xp", "");
     library_->Script({{13}, {0, true}, {18}, {16}});
     CNICTestModel& nic = AttachWith(PEAPProfile());
-    Run(1000);
+    Run(2000);  // the worker notices the active adapter within its one-second check
     EXPECT_EQ(Statuses(&nic), (std::vector<int>{4, 5, 6, 7}));
     EXPECT_EQ(library_->Count("AcContextConfigPeapCredentialsA"), 2);
     EXPECT_EQ(Attempts(), 1);
@@ -201,7 +201,7 @@ TEST_F(SupplicantMDCTest, StopDuringAQueryReturnsWhenTheQueryDoes) {
     BuildWith("xp", "");
     library_->Script({{13}});
     CNICTestModel& nic = AttachWith(PEAPProfile());
-    Run(1000);
+    Run(2000);  // the worker notices the active adapter within its one-second check
     ASSERT_EQ(nic.GetSupplicant()->GetReportedStatus(), 4);  // inside an idle 5000 ms query
     const DWORD start = GetTickCount();
     nic.GetSupplicant()->Stop();
@@ -286,7 +286,7 @@ TEST_F(SupplicantMDCTest, TwoAdaptersKeepTheirOwnStatuses) {
     ASSERT_TRUE(second_->EnableNotify(TRUE));
     // The first authenticates; then the second stalls in progress, which must not count as the
     // first one's success.
-    Run(2500);
+    Run(3500);  // each worker notices its active adapter within its one-second check
     EXPECT_EQ(Statuses(&first), (std::vector<int>{4, 6, 7}));
     EXPECT_EQ(Statuses(second_.get()), (std::vector<int>{6, 2}));
 }
