@@ -48,6 +48,24 @@ BOOL CKeyMethod::ConfigureWith(
     return credentials && (wpa || !bothMustSucceed) ? TRUE : FALSE;
 }
 
+BOOL CKeyMethod::ConfigureTunnelled(AC_HANDLE adapter,
+                                    TunnelledCredentialsCall AcClientLibrary::*call,
+                                    bool bothMustSucceed) {
+    AcCertificate ca;
+    AcCertificate client;
+    const AcCertificate* caHandle = ToAcCertificate(m_CACertificate, &ca);
+    const AcCertificate* clientHandle = ToAcCertificate(m_ClientCertificate, &client);
+    return ConfigureWith(
+        adapter,
+        [&](const AcClientLibrary& library) {
+            return (library.*call)(adapter, m_strIdentity.c_str(), caHandle, clientHandle,
+                                   m_nOptionC, m_strInnerUserName.c_str(),
+                                   m_strInnerPassword.c_str(), m_strDomain.c_str(), m_nOptionA,
+                                   m_nOptionB);
+        },
+        bothMustSucceed);
+}
+
 const AcCertificate* CKeyMethod::ToAcCertificate(const CCertificate& certificate,
                                                  AcCertificate* storage) {
     const CertificateBlob* blob = certificate.GetHandle();

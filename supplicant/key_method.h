@@ -49,6 +49,11 @@ class CKeyMethod {
     BOOL ConfigureWith(AC_HANDLE adapter,
                        const std::function<AC_HANDLE(const AcClientLibrary&)>& credentialCall,
                        bool bothMustSucceed);
+    // The tunnelled methods (PEAP, TTLS) hand over the same ten arguments, each through its own
+    // credential call.
+    using TunnelledCredentialsCall = decltype(AcClientLibrary::ContextConfigPeapCredentialsA);
+    BOOL ConfigureTunnelled(AC_HANDLE adapter, TunnelledCredentialsCall AcClientLibrary::*call,
+                            bool bothMustSucceed);
     // A selected certificate as the credential calls receive it (null when none is selected).
     static const AcCertificate* ToAcCertificate(const CCertificate& certificate,
                                                 AcCertificate* storage);

@@ -1,17 +1,6 @@
 #include "supplicant/key_method_peap.h"
 
 BOOL CKeyMethodPEAP::Configure(AC_HANDLE adapter) {
-    AcCertificate ca;
-    AcCertificate client;
-    const AcCertificate* caHandle = ToAcCertificate(m_CACertificate, &ca);
-    const AcCertificate* clientHandle = ToAcCertificate(m_ClientCertificate, &client);
-    return ConfigureWith(
-        adapter,
-        [&](const AcClientLibrary& library) {
-            return library.ContextConfigPeapCredentialsA(
-                adapter, m_strIdentity.c_str(), caHandle, clientHandle, m_nOptionC,
-                m_strInnerUserName.c_str(), m_strInnerPassword.c_str(), m_strDomain.c_str(),
-                m_nOptionA, m_nOptionB);
-        },
-        true);
+    // Both the WPA call and the credential call must succeed.
+    return ConfigureTunnelled(adapter, &AcClientLibrary::ContextConfigPeapCredentialsA, true);
 }
