@@ -12,17 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "adapter/nic.h"
-#include "adapter/nic_events.h"
-#include "adapter/nic_list.h"
-#include "core/adapter_snapshot.h"
-#include "core/core_startup.h"
-#include "platform/clock.h"
-#include "platform/message_loop.h"
-#include "platform/message_window.h"
 #include "supplicant/ac_client_library.h"
 #include "supplicant/supplicant_mdc.h"
-#include "tests/platform/hive_test_util.h"
+#include "tests/scenarios/authentication_session.h"
 #include "tests/support/test_pki.h"
 
 namespace {
@@ -92,8 +84,9 @@ class RadiusScenario : public ::testing::Test {
         ASSERT_NE(GetAcClientLibrary(), nullptr) << "the 802.1X client library is not built";
         // The stores under the core's home, where the certs command of --home puts them.
         std::string error;
-        ASSERT_TRUE(pki_->FillStores(home_.path() / "certificates", home_.path(), &error)) << error;
-        const fs::path machine = home_.path() / "radius.json";
+        ASSERT_TRUE(pki_->FillStores(session_.Home() / "certificates", session_.Home(), &error))
+            << error;
+        const fs::path machine = session_.Home() / "radius.json";
         std::ofstream(machine) << R"({"os": "xp",
             "adapters": [{"model": "KA-410", "mac": "00:0B:6B:12:34:56"}],
             "networks": [{"ssid": "RadiusNet", "bssid": "00:0F:66:00:00:21", "channel": 6,
@@ -106,25 +99,13 @@ class RadiusScenario : public ::testing::Test {
                   {"identity": "alice", "password": "inner-pass", "methods": ["peap", "ttls"]},
                   {"identity": "md", "password": "md5-secret", "methods": ["md5"]},
                   {"identity": "jo", "methods": ["tls"]}]}}]})";
-        ASSERT_TRUE(window_.Create(&loop_));
-        CoreStartupOptions options;
-        options.home = home_.path().string();
-        options.machine = machine.string();
-        ASSERT_TRUE(core_.Open(options, &error)) << error;
-        ASSERT_TRUE(core_.StartList(window_.GetSafeHwnd(), &error)) << error;
-        ASSERT_EQ(core_.List().GetCount(), 1);
-        nic_ = core_.List().GetAt(0);
-        ASSERT_NE(nic_->GetSupplicant(), nullptr);
+        ASSERT_TRUE(session_.Open(machine));
     }
-    // Applies the profile and runs the machine for ms; the statuses the user saw meanwhile.
     std::vector<int> ApplyAndRun(const CNICProfile& profile, DWORD ms) {
-        seen_.clear();
-        nic_->SetCurrentProfile(profile, TRUE);
-        loop_.RunFor(ms);
-        return seen_;
+        return session_.ApplyAndRun(profile, ms);
     }
     bool AssociatedToRadiusNet() {
-        const AdapterSnapshot s = TakeAdapterSnapshot(*nic_);
+        const AdapterSnapshot s = session_.Snapshot();
         return s.IsConnected() && s.ssid == kSsid;
     }
     static std::string Thumbprint(const testcerts::Issued& issued) {
@@ -134,21 +115,7 @@ class RadiusScenario : public ::testing::Test {
     static inline std::unique_ptr<fs::path> folder_;
     static inline std::unique_ptr<testcerts::TestPki> pki_;
 
-    ScopedVirtualClock clock_{100000};
-    ScratchFolder home_;
-    MessageLoop loop_;
-    std::vector<int> seen_;
-    MessageWindow window_{[this](UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_NIC_NOTIFY && wParam == kNICNotifyParam && lParam == kNICEventDynamic &&
-            nic_ != nullptr && nic_->GetSupplicant() != nullptr) {
-            const int status = nic_->GetSupplicant()->GetReportedStatus();
-            if (status != 0 && (seen_.empty() || seen_.back() != status))
-                seen_.push_back(status);
-        }
-        return LRESULT{0};
-    }};
-    CoreStartup core_;  // destroyed first: its adapters stop their supplicants, the server stops
-    CNIC* nic_ = nullptr;
+    AuthenticationSession session_;  // its core stops the supplicant, then the server stops
 };
 
 TEST_F(RadiusScenario, EveryMethodWithTheRightCredentialsAuthenticatesAndAssociates) {
@@ -169,7 +136,8 @@ TEST_F(RadiusScenario, EveryMethodWithTheRightCredentialsAuthenticatesAndAssocia
         EXPECT_EQ(seen.back(), kSupplicantStatusAuthenticated) << testing::PrintToString(seen);
         EXPECT_EQ(std::find(seen.begin(), seen.end(), kSupplicantStatusFailed), seen.end())
             << testing::PrintToString(seen);
-        EXPECT_EQ(nic_->GetSupplicant()->GetReportedStatus(), kSupplicantStatusAuthenticated);
+        EXPECT_EQ(session_.Adapter().GetSupplicant()->GetReportedStatus(),
+                  kSupplicantStatusAuthenticated);
         EXPECT_TRUE(AssociatedToRadiusNet());
     }
 }

@@ -7,16 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/nic.h"
-#include "adapter/nic_events.h"
-#include "adapter/nic_list.h"
-#include "core/adapter_snapshot.h"
-#include "core/core_startup.h"
-#include "platform/clock.h"
-#include "platform/message_loop.h"
-#include "platform/message_window.h"
 #include "supplicant/ac_client_library.h"
-#include "tests/platform/hive_test_util.h"
+#include "tests/scenarios/authentication_session.h"
 
 namespace {
 
@@ -53,41 +45,15 @@ class SupplicantScenario : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(GetAcClientLibrary(), nullptr) << "the 802.1X client library is not built";
-        ASSERT_TRUE(window_.Create(&loop_));
-        CoreStartupOptions options;
-        options.home = home_.path().string();
-        std::string error;
-        ASSERT_TRUE(core_.Open(options, &error)) << error;
-        ASSERT_TRUE(core_.StartList(window_.GetSafeHwnd(), &error)) << error;
-        ASSERT_EQ(core_.List().GetCount(), 1);
-        nic_ = core_.List().GetAt(0);
-        ASSERT_NE(nic_->GetSupplicant(), nullptr);
+        ASSERT_TRUE(session_.Open());
     }
 
-    // Applies the profile and runs the machine for ms; the statuses the user saw meanwhile.
     std::vector<int> ApplyAndRun(const CNICProfile& profile, DWORD ms) {
-        seen_.clear();
-        nic_->SetCurrentProfile(profile, TRUE);
-        loop_.RunFor(ms);
-        return seen_;
+        return session_.ApplyAndRun(profile, ms);
     }
-    AdapterSnapshot Snapshot() { return TakeAdapterSnapshot(*nic_); }
+    AdapterSnapshot Snapshot() { return session_.Snapshot(); }
 
-    ScopedVirtualClock clock_{100000};
-    ScratchFolder home_;
-    MessageLoop loop_;
-    std::vector<int> seen_;
-    MessageWindow window_{[this](UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_NIC_NOTIFY && wParam == kNICNotifyParam && lParam == kNICEventDynamic &&
-            nic_ != nullptr && nic_->GetSupplicant() != nullptr) {
-            const int status = nic_->GetSupplicant()->GetReportedStatus();
-            if (status != 0 && (seen_.empty() || seen_.back() != status))
-                seen_.push_back(status);
-        }
-        return LRESULT{0};
-    }};
-    CoreStartup core_;  // destroyed first: its adapters stop their supplicants
-    CNIC* nic_ = nullptr;
+    AuthenticationSession session_;
 };
 
 TEST_F(SupplicantScenario, PEAPWithTheRightPasswordAuthenticatesAndAssociates) {

@@ -12,7 +12,7 @@
 
 #include "tests/platform/hive_test_util.h"
 #include "tests/support/test_pki.h"
-#include "tools/netpanelctl.h"
+#include "tests/tools/apply_profile_session.h"
 
 namespace {
 
@@ -56,21 +56,11 @@ TEST(RadiusCommandsTest, PEAPProfileMeetsTheServerInAShellSession) {
             "WPAEncryptionStatus": 4, "Login Name": "anonymous", "User Name": "alice",
             "WPAPassword": "inner-pass", "Domain Name": "CORP", "CA Name": ")" +
                       c.caThumbprint + R"("})");
-        std::istringstream in("profiles save " + profile +
-                              "\n"
-                              "profiles apply Radius\n"
-                              "wait 15\n"
-                              "status\n");
-        std::ostringstream out, err;
-        const int status = RunNetpanelctl(
-            {"--home", home.path().string(), "--machine", machine, "--fast", "--json", "shell"}, in,
-            out, err);
-        ASSERT_EQ(status, 0) << err.str();
-        std::vector<json> lines;
-        std::istringstream text(out.str());
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(json::parse(line));
-        ASSERT_EQ(lines.size(), 3u) << out.str();
+        const AppliedProfileSession session =
+            ApplyProfileInShell(home.path(), machine, profile, "Radius", 15);
+        ASSERT_EQ(session.status, 0) << session.err;
+        const std::vector<json>& lines = session.answers;
+        ASSERT_EQ(lines.size(), 3u) << session.out;
         EXPECT_EQ(lines[1]["applied"], "Radius");
         const json& shown = lines[2];
         if (c.authenticates) {

@@ -10,7 +10,7 @@
 
 #include "core/demo_machine.h"
 #include "tests/platform/hive_test_util.h"
-#include "tools/netpanelctl.h"
+#include "tests/tools/apply_profile_session.h"
 
 namespace {
 
@@ -30,21 +30,11 @@ TEST(SupplicantCommandsTest, PEAPProfileAuthenticatesInAShellSession) {
             "Is8021XEnabled": 1, "WPAType": 3, "WPAAuthenticationMode": 3,
             "WPAEncryptionStatus": 4, "Login Name": "demo", "User Name": "demo",
             "WPAPassword": "demo-password", "Domain Name": "CORP"})");
-    std::istringstream in("profiles save " + profile +
-                          "\n"
-                          "profiles apply Corp\n"
-                          "wait 15\n"
-                          "status\n");
-    std::ostringstream out, err;
-    const int status = RunNetpanelctl(
-        {"--home", home.path().string(), "--machine", machine, "--fast", "--json", "shell"}, in,
-        out, err);
-    ASSERT_EQ(status, 0) << err.str();
-    std::vector<json> lines;
-    std::istringstream text(out.str());
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(json::parse(line));
-    ASSERT_EQ(lines.size(), 3u) << out.str();
+    const AppliedProfileSession session =
+        ApplyProfileInShell(home.path(), machine, profile, "Corp", 15);
+    ASSERT_EQ(session.status, 0) << session.err;
+    const std::vector<json>& lines = session.answers;
+    ASSERT_EQ(lines.size(), 3u) << session.out;
     EXPECT_EQ(lines[1]["applied"], "Corp");
     EXPECT_EQ(lines[2]["supplicant_status"], 7) << lines[2].dump();
     EXPECT_EQ(lines[2]["media_state"], 0);
