@@ -35,12 +35,6 @@ void ClearAuthenticatorTransport(AcTransportFn transport, void* user) {
     }
 }
 
-bool HasAuthenticatorTransport() {
-    Registration& r = Registered();
-    std::shared_lock lock(r.mutex);
-    return r.transport != nullptr;
-}
-
 int32_t ForwardToAuthenticatorTransport(void* /*unused*/, const uint8_t* request,
                                         uint32_t requestLength, uint8_t* reply,
                                         uint32_t replyCapacity, uint32_t* replyLength) {

@@ -18,5 +18,3 @@ void ClearAuthenticatorTransport(AcTransportFn transport, void* user);
 int32_t ForwardToAuthenticatorTransport(void* unused, const uint8_t* request,
                                         uint32_t requestLength, uint8_t* reply,
                                         uint32_t replyCapacity, uint32_t* replyLength);
-// Whether a transport is registered now.
-bool HasAuthenticatorTransport();
